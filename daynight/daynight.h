@@ -1,0 +1,55 @@
+// Day/night engine: the clock record, the projection of the lit region into a half-width
+// table, the redraw of the shading on the map raster, and the text of the time band.
+//
+// Half-width table: one int16_t per raster row (row 0 = north). -1 (any negative value):
+// unlit; 1 .. width/2 - 1: lit over 2*value pixels centred on the sub-sun column; width/2:
+// fully lit. 0 never occurs.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace platform {
+class Surface;
+}
+
+// State of the day/night display. Exactly one exists (clockblock).
+struct clockstate {
+  int16_t width;       // raster width, pixels
+  int16_t height;      // raster height, rows
+  int16_t drawnCol;    // sub-sun column of the shading on the raster; -1 while nothing is drawn
+  int16_t* table;      // half-widths wanted (after a move: those on the raster)
+  int16_t* oldtable;   // half-widths on the raster
+  std::int64_t now;          // seconds since 1970-01-01 00:00 UTC
+  std::int64_t projectedAt;  // value of now at the last projection; -1 while none was made
+};
+
+extern clockstate clockblock;
+extern clockstate* Current;
+
+// Current = makeClockContext(640, 320).
+void makeClockContexts();
+// Initialises clockblock for a width x height raster and returns it.
+clockstate* makeClockContext(int16_t width, int16_t height);
+// s->now = the system clock, seconds since 1970.
+void updTime(clockstate* s);
+// Brings the shading of the raster attached to surface up to date for s->now.
+void updimage(platform::Surface& surface, clockstate* s);
+// n bytes from the heap; reports and exits with status 1 when none are left.
+void* salloc(int16_t n);
+
+// Fills table[0 .. height-1] with the lit half-widths for solar declination dec (degrees).
+void projillum(int16_t* table, int16_t width, int16_t height, double dec);
+
+// Inverts count pixels of row y from column left mod width rightward, wrapping at width.
+void xspan(platform::Surface& surface, int16_t y, int16_t left, int16_t count, int16_t width);
+// Redraws the raster from (oldtable, oldCol) to (table, newCol); leaves oldtable == table.
+void moveterm(platform::Surface& surface, const int16_t* table, int16_t newCol, int16_t* oldtable,
+              int16_t oldCol, int16_t width, int16_t height);
+
+// Weekday (0 = Sunday) and month (0 = January) abbreviations of the time band.
+extern const char* const Wdayname[7];
+extern const char* const Monname[12];
+// Writes the time band line (local time with zone, then UTC) for s->now into buffer, which
+// holds 80 characters; the line is cut to fit, NUL included.
+void updtext(char* buffer, const clockstate* s);

@@ -1,0 +1,125 @@
+// Drawing surface: rasters, memory surfaces attached to them, pixel access, solid fills,
+// opaque text and nearest-neighbour stretch copies. Built on Qt Gui only (no widgets), so the
+// engine and its tests run without a window or a display server.
+//
+// Colours are 0x00BBGGRR values (red in the low byte). On a monochrome raster bit 1 is white
+// and bit 0 black; its bits keep the XBM layout (least significant bit = leftmost pixel).
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace platform {
+
+using Colour = std::uint32_t;  // 0x00BBGGRR
+
+inline constexpr Colour kWhite = 0xFFFFFF;
+inline constexpr Colour kBlack = 0x000000;
+inline constexpr Colour kLightGrey = 0xC0C0C0;
+inline constexpr Colour kRed = 0x0000FF;
+
+inline constexpr Colour rgb(int r, int g, int b) {
+  return static_cast<Colour>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+
+// Raster operations of a stretch copy.
+enum class RasterOp : std::uint32_t {
+  SrcCopy = 0xCC0020,     // destination = source
+  NotSrcCopy = 0x330008,  // destination = inverted source
+};
+
+// A width x height picture with no defined initial contents.
+class Raster {
+ public:
+  enum class Kind { Mono, Colour };
+  static std::unique_ptr<Raster> createMono(int width, int height);
+  static std::unique_ptr<Raster> createColour(int width, int height);
+
+  int width() const { return image_.width(); }
+  int height() const { return image_.height(); }
+  Kind kind() const { return kind_; }
+  // The pixels, for saving or showing. A Mono raster is QImage::Format_MonoLSB with
+  // colour table {black, white}; a Colour raster is QImage::Format_RGB32.
+  const QImage& image() const { return image_; }
+  QImage& image() { return image_; }
+
+ private:
+  Raster(Kind kind, QImage image) : kind_(kind), image_(std::move(image)) {}
+  Kind kind_;
+  QImage image_;
+};
+
+// A solid brush of one colour.
+struct Brush {
+  Colour colour;
+};
+
+struct Size {
+  int cx;
+  int cy;
+};
+
+// A drawing surface. A memory surface draws into the raster attached to it; a window's client
+// surface draws into the window's backing image (made by the window layer).
+class Surface {
+ public:
+  // A memory surface compatible with `like` (nullptr: with the screen's format). No raster is
+  // attached; pen black 1 px, brush white, text black on white, the application's font.
+  static std::unique_ptr<Surface> createCompatible(const Surface* like = nullptr);
+  // A surface drawing into an image owned elsewhere (which must outlive the surface).
+  explicit Surface(QImage* target);
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  // Attaches r (may be null) and returns the raster that was attached before (or null).
+  Raster* attach(Raster* r);
+  Raster* attached() const { return raster_; }
+
+  // Pixel access; out-of-range coordinates are ignored (set) or read as black (get).
+  void setPixel(int x, int y, Colour c);
+  Colour getPixel(int x, int y) const;
+
+  // Makes b the current brush and returns the previous one.
+  const Brush* selectBrush(const Brush* b);
+  // Fills [left, right) x [top, bottom) with the current brush and outlines it with the
+  // current pen (black, 1 pixel).
+  void rectangle(int left, int top, int right, int bottom);
+
+  void setTextColour(Colour c) { textColour_ = c; }
+  void setBackgroundColour(Colour c) { backgroundColour_ = c; }
+  void setFont(const QFont& f) { font_ = f; }
+  const QFont& font() const { return font_; }
+  // Draws text with its top-left corner at (x, y) on an opaque background box.
+  void textOut(int x, int y, std::string_view text);
+  // Width and height of text in the current font, pixels.
+  Size textExtent(std::string_view text) const;
+
+  // Copies src's rectangle (sx, sy, sw, sh) onto this surface's (dx, dy, dw, dh), picking the
+  // nearest source pixel for every destination pixel (no blending). Mono to colour: bit 0
+  // black, bit 1 white.
+  void stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
+                   RasterOp op);
+
+  int width() const;
+  int height() const;
+  // The image drawn into, or null when nothing is attached.
+  QImage* target() const;
+
+ private:
+  Surface() = default;
+  QImage* external_ = nullptr;
+  Raster* raster_ = nullptr;
+  const Brush* brush_ = nullptr;
+  Colour textColour_ = kBlack;
+  Colour backgroundColour_ = kWhite;
+  QFont font_;
+};
+
+// Number of colours the display shows (2 on a monochrome display).
+int displayColours();
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing UmbrixWin need, only when missing.
+# Usage: scripts/deps.sh [run|test]   (test also brings Xvfb, xdotool, ImageMagick and the packaging checks)
+set -euo pipefail
+need=(g++ cmake ninja-build qt6-base-dev libgl-dev)
+if [ "${1:-run}" = test ]; then
+  need+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
+         fonts-dejavu-core desktop-file-utils appstream dpkg-dev nodejs npm)
+fi
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
