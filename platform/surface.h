@@ -71,7 +71,7 @@ class Surface {
   static std::unique_ptr<Surface> createCompatible(const Surface* like = nullptr);
   // A surface drawing into an image owned elsewhere (which must outlive the surface).
   explicit Surface(QImage* target);
-  ~Surface();
+  virtual ~Surface();
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
 
@@ -80,8 +80,9 @@ class Surface {
   Raster* attached() const { return raster_; }
 
   // Pixel access; out-of-range coordinates are ignored (set) or read as black (get).
-  void setPixel(int x, int y, Colour c);
-  Colour getPixel(int x, int y) const;
+  // Virtual so that a test can count and order the reads and writes of the engine.
+  virtual void setPixel(int x, int y, Colour c);
+  virtual Colour getPixel(int x, int y) const;
 
   // Makes b the current brush and returns the previous one.
   const Brush* selectBrush(const Brush* b);
@@ -109,8 +110,10 @@ class Surface {
   // The image drawn into, or null when nothing is attached.
   QImage* target() const;
 
- private:
+ protected:
   Surface() = default;
+
+ private:
   QImage* external_ = nullptr;
   Raster* raster_ = nullptr;
   const Brush* brush_ = nullptr;
