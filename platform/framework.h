@@ -1,0 +1,305 @@
+// A small application/window framework and the window-system operations the program needs,
+// over Qt Widgets. Nothing above platform/ includes a Qt widget header: Qt events are turned
+// into Message records here and dispatched through each window's response table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dialogtemplate.h"
+#include "platform/surface.h"
+
+namespace platform {
+
+class TWindow;
+class TApplication;
+
+// ---- Messages -------------------------------------------------------------------------------
+
+// Message numbers (our own numbering; only the names matter to the program).
+enum MessageId : std::uint32_t {
+  WM_NULL = 0,
+  WM_MOVE,         // the window moved; lParam = client origin (unused by the program)
+  WM_SIZE,         // wParam = SIZE_RESTORED / SIZE_MINIMIZED / SIZE_MAXIMIZED
+  WM_CLOSE,        // a close request from the system
+  WM_TIMER,        // wParam = timer id
+  WM_MOUSEMOVE,    // lParam = client position (x low, y high, signed 16-bit)
+  WM_LBUTTONDOWN,
+  WM_RBUTTONDOWN,
+  WM_RBUTTONUP,
+  WM_COMMAND,      // wParam = command number
+};
+
+inline constexpr std::uint16_t SIZE_RESTORED = 0;
+inline constexpr std::uint16_t SIZE_MINIMIZED = 1;
+inline constexpr std::uint16_t SIZE_MAXIMIZED = 2;
+
+struct Point {
+  std::int16_t x;
+  std::int16_t y;
+};
+
+struct Rect {
+  int left, top, right, bottom;  // right and bottom exclusive
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+};
+
+inline constexpr std::int32_t makeLParam(std::int16_t lo, std::int16_t hi) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(lo)) |
+                                   (static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16));
+}
+
+// One message as a handler receives it.
+struct Message {
+  std::uint32_t message = WM_NULL;
+  std::uint16_t wParam = 0;
+  std::int32_t lParam = 0;
+  std::int32_t result = 0;
+
+  std::int16_t loParam() const { return static_cast<std::int16_t>(lParam & 0xFFFF); }
+  std::int16_t hiParam() const { return static_cast<std::int16_t>((lParam >> 16) & 0xFFFF); }
+  Point point() const { return {loParam(), hiParam()}; }  // mouse messages: client position
+};
+
+// ---- Response tables ------------------------------------------------------------------------
+
+// One row of a window's response table: a message number (kind Message) or a command number
+// (kind Command, arriving as WM_COMMAND) and the member function that handles it.
+template <class W>
+struct Response {
+  enum Kind { Message, Command };
+  Kind kind;
+  std::uint32_t id;
+  void (W::*handler)(platform::Message&);
+};
+
+// Calls the handler of msg in table; returns false when the table has none.
+template <class W>
+bool dispatchFrom(std::span<const Response<W>> table, W* window, Message& msg) {
+  for (const auto& row : table) {
+    const bool hit = row.kind == Response<W>::Command ? (msg.message == WM_COMMAND && msg.wParam == row.id)
+                                                      : msg.message == row.id;
+    if (hit) {
+      (window->*row.handler)(msg);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- Window styles, classes, cursors ------------------------------------------------------
+
+inline constexpr std::uint32_t WS_POPUP = 0x80000000;
+inline constexpr std::uint32_t WS_DLGFRAME = 0x00400000;
+inline constexpr std::uint32_t WS_THICKFRAME = 0x00040000;
+
+enum class Cursor { None, Arrow, Hourglass };
+
+inline constexpr std::uint32_t CS_HREDRAW = 0x0002;
+inline constexpr std::uint32_t CS_VREDRAW = 0x0001;
+
+struct WindowClass {
+  std::uint32_t style = CS_HREDRAW | CS_VREDRAW;
+  Cursor cursor = Cursor::Arrow;
+  Colour background = 0xFFFFFF;  // the system window colour
+  const char* menuName = nullptr;
+  const char* iconName = nullptr;  // null: no class icon
+  int classExtra = 0;
+  int windowExtra = 0;
+};
+
+// Creation attributes; X, Y, W, H are the outer rectangle in screen pixels.
+struct WindowAttr {
+  std::uint32_t Style = 0;
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+
+// ---- Windows --------------------------------------------------------------------------------
+
+class WindowImpl;  // the Qt side, private to platform/
+
+class TWindow {
+ public:
+  TWindow(TWindow* parent, const char* title);
+  virtual ~TWindow();
+  TWindow(const TWindow&) = delete;
+  TWindow& operator=(const TWindow&) = delete;
+
+  WindowAttr Attr;
+
+  // Class hooks: the class named by GetClassName is registered once, from GetWindowClass.
+  virtual const char* GetClassName();
+  virtual void GetWindowClass(WindowClass& wc);
+  // Runs while the window is being created, before it is shown.
+  virtual void SetupWindow();
+  // Paints the client area; dc draws into the window.
+  virtual void Paint(Surface& dc);
+  // Dispatches msg through the window's response table; the default handles size/move
+  // geometry tracking, paint and close requests. Returns true when handled.
+  virtual bool Dispatch(Message& msg);
+  // The main window agrees to close unless this says otherwise.
+  virtual bool CanClose();
+  // Close on request: if CanClose, destroy the window (the main window posts the quit message)
+  // and delete this object.
+  void CloseWindow();
+
+  bool exists() const;  // the window has been created and not yet destroyed
+  const std::string& title() const { return title_; }
+  TApplication* application() const { return application_; }
+
+  // Window-system operations on this window.
+  Rect GetWindowRect() const;   // outer rectangle, screen
+  Rect GetClientRect() const;   // (0, 0, client width, client height)
+  Point ClientToScreen(Point p) const;
+  bool SetTimer(int id, int milliseconds);  // false when refused
+  void KillTimer(int id);
+  void SetCapture();
+  void ReleaseCapture();
+  void SetClassCursor(Cursor c);
+  // The window's client surface outside painting; drawing shows when the surface is released.
+  std::unique_ptr<Surface> GetDC();
+  void ReleaseDC(std::unique_ptr<Surface> dc);
+  void PostMessage(Message msg);
+  void Show(int showCommand);
+
+  WindowImpl* impl() const { return impl_.get(); }
+
+ private:
+  friend class TApplication;
+  friend class WindowImpl;
+  void create();
+  TWindow* parent_;
+  std::string title_;
+  TApplication* application_ = nullptr;
+  std::unique_ptr<WindowImpl> impl_;
+};
+
+// Makes c the current cursor and returns the one that was current.
+Cursor SetCursor(Cursor c);
+
+// ---- Popup menus ----------------------------------------------------------------------------
+
+class PopupMenu {
+ public:
+  void AppendItem(std::uint16_t command, std::string text);
+  // Shows the menu with its top left at screen point p, chosen with the left button; the chosen
+  // item arrives at owner as WM_COMMAND.
+  void Track(Point p, TWindow* owner);
+
+  struct Item {
+    std::uint16_t command;
+    std::string text;
+  };
+  const std::vector<Item>& items() const { return items_; }
+
+ private:
+  std::vector<Item> items_;
+};
+
+// ---- Deferred positioning -------------------------------------------------------------------
+
+inline constexpr std::uint32_t SWP_NOSIZE = 0x0001;
+inline constexpr std::uint32_t SWP_DRAWFRAME = 0x0020;
+inline constexpr std::uint32_t SWP_SHOWWINDOW = 0x0040;
+
+class DeferBatch;
+// Null when the batch cannot be begun.
+DeferBatch* BeginDeferWindowPos(int count);
+// Adds a move of w to the top of the Z order at (x, y) (size (cx, cy) unless SWP_NOSIZE).
+// Null when it fails; the batch is then abandoned and freed.
+DeferBatch* DeferWindowPos(DeferBatch* batch, TWindow* w, int x, int y, int cx, int cy, std::uint32_t flags);
+// Carries out the batch and frees it.
+bool EndDeferWindowPos(DeferBatch* batch);
+
+// ---- Message boxes --------------------------------------------------------------------------
+
+inline constexpr std::uint32_t MB_OK = 0x0000;
+inline constexpr std::uint32_t MB_RETRYCANCEL = 0x0005;
+inline constexpr std::uint32_t MB_ICONSTOP = 0x0010;
+inline constexpr std::uint32_t MB_ICONEXCLAMATION = 0x0030;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDRETRY = 4;
+
+// Modal message box (nested loop; timers keep ticking); returns the button pressed.
+int MessageBox(TWindow* owner, std::string_view text, std::string_view title, std::uint32_t flags);
+
+// ---- System metrics, memory, profile ----------------------------------------------------------
+
+enum class Metric { MenuBarHeight, FrameWidth, FrameHeight, DialogFrameWidth, DialogFrameHeight };
+int GetSystemMetrics(Metric m);
+
+// May do nothing.
+void CompactMemory();
+
+// The user's profile: one INI file per user under ${XDG_CONFIG_HOME:-~/.config}.
+// An absent key, a value that is not a well-formed integer, or one outside 16 bits reads as def.
+std::int16_t GetProfileInt(std::string_view section, std::string_view key, std::int16_t def);
+// Writes key = value into section, keeping every other section and key; atomic. False on failure.
+bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
+
+// ---- Dialogs and the application ------------------------------------------------------------
+
+// A modal dialog built from the template registered under templateName.
+class TDialog {
+ public:
+  TDialog(TWindow* parent, const char* templateName);
+  virtual ~TDialog();
+  // Runs the dialog modally; returns the id of the command that closed it (IDOK / IDCANCEL),
+  // or -1 when it could not be created (reported in a message box).
+  int Execute();
+
+ private:
+  TWindow* parent_;
+  std::string templateName_;
+};
+
+// Templates and icons are registered by the resources library at start-up.
+void RegisterDialogTemplate(const DialogTemplate& t);
+void RegisterIcon(const IconResource& icon);
+
+class TApplication {
+ public:
+  TApplication(const char* name, int argc, char** argv, int showCommand);
+  virtual ~TApplication();
+
+  // Creates the main window object and stores it in MainWindow.
+  virtual void InitMainWindow() = 0;
+  // Creates and shows the main window and runs the message loop until it is destroyed;
+  // returns Status (0 after a normal close, negative when the main window could not be made).
+  int Run();
+  // Runs d modally and disposes of it; returns its result.
+  int ExecDialog(TDialog* d);
+
+  TWindow* MainWindow = nullptr;
+  int Status = 0;
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  int showCommand_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// ---- Test hooks -----------------------------------------------------------------------------
+
+// Lets tests provoke the failures the program must handle and answer modal questions without a
+// user. All default to "behave normally".
+namespace testhooks {
+extern int timerRefusals;           // SetTimer fails this many more times
+extern bool failBeginDefer;         // BeginDeferWindowPos returns null
+extern bool failDeferPos;           // DeferWindowPos returns null
+// When set, MessageBox calls this instead of showing a box and returns its answer.
+extern int (*messageBoxAnswer)(std::string_view text, std::string_view title, std::uint32_t flags);
+// When set, PopupMenu::Track calls this instead of showing the menu; it returns the command to
+// send (0: none).
+extern std::uint16_t (*menuChoice)(const PopupMenu& menu, Point screen);
+}  // namespace testhooks
+
+}  // namespace platform
