@@ -237,6 +237,11 @@ int GetSystemMetrics(Metric m);
 // May do nothing.
 void CompactMemory();
 
+// The rectangles of all attached screens (virtual desktop coordinates). Empty when unknown.
+std::vector<Rect> GetScreenRects();
+// The window-system platform in use, e.g. "xcb", "wayland", "offscreen".
+std::string PlatformName();
+
 // The user's profile: one INI file per user under ${XDG_CONFIG_HOME:-~/.config}.
 // An absent key, a value that is not a well-formed integer, or one outside 16 bits reads as def.
 std::int16_t GetProfileInt(std::string_view section, std::string_view key, std::int16_t def);
