@@ -5,7 +5,9 @@ set -euo pipefail
 need=(g++ cmake ninja-build qt6-base-dev libgl-dev)
 if [ "${1:-run}" = test ]; then
   need+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
-         fonts-dejavu-core desktop-file-utils appstream dpkg-dev nodejs npm)
+         fonts-dejavu-core desktop-file-utils appstream dpkg-dev)
+  # Node.js and npm regenerate the coastline bitmap in a check; any installed copy will do.
+  command -v npm >/dev/null 2>&1 || need+=(nodejs npm)
 fi
 missing=()
 for p in "${need[@]}"; do
