@@ -1,0 +1,10 @@
+// MAIN_ICON, compiled in from its XPM text (which is C source).
+#include "resources/resources.h"
+
+#include "resources/main_icon.xpm"
+
+namespace resources {
+
+const platform::IconResource kMainIcon{"MAIN_ICON", main_icon_xpm};
+
+}  // namespace resources
