@@ -1,0 +1,386 @@
+#include "platform/surface.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QString>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr QRgb kOpaque = 0xFF000000u;
+constexpr QRgb kRgbMask = 0x00FFFFFFu;
+
+// 0x00BBGGRR -> opaque 0xFFRRGGBB.
+QRgb toQRgb(Colour c) {
+  return kOpaque | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+// 0xAARRGGBB -> 0x00BBGGRR (alpha dropped).
+Colour fromQRgb(QRgb p) {
+  return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
+}
+
+// The nearer of black and white for a monochrome pixel: white when r + g + b >= 383, the
+// midpoint of 0 and 765.
+bool isWhite(QRgb p) {
+  return ((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu) >= 383u;
+}
+
+QColor toQColor(Colour c) { return QColor::fromRgb(toQRgb(c)); }
+
+// How the bytes of an image are laid out, as far as our own loops care.
+enum class Layout {
+  None,   // no image
+  Mono,   // Format_MonoLSB: bit x & 7 of byte x >> 3, 1 = white
+  Rgb32,  // 32-bit 0xAARRGGBB words, alpha 0xFF (RGB32, ARGB32, ARGB32_Premultiplied)
+  Other,  // anything else: through QImage's own pixel calls
+};
+
+Layout layoutOf(const QImage* img) {
+  if (img == nullptr || img->isNull()) return Layout::None;
+  switch (img->format()) {
+    case QImage::Format_MonoLSB:
+      return Layout::Mono;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+      return Layout::Rgb32;
+    default:
+      return Layout::Other;
+  }
+}
+
+bool monoBit(const uchar* row, int x) { return ((row[x >> 3] >> (x & 7)) & 1u) != 0; }
+
+void setMonoBit(uchar* row, int x, bool white) {
+  const auto mask = static_cast<uchar>(1u << (x & 7));
+  if (white) {
+    row[x >> 3] = static_cast<uchar>(row[x >> 3] | mask);
+  } else {
+    row[x >> 3] = static_cast<uchar>(row[x >> 3] & ~mask);
+  }
+}
+
+// Sets columns [x0, x1) of a MonoLSB row: partial bytes bit by bit, whole bytes at once.
+void fillMonoSpan(uchar* row, int x0, int x1, bool white) {
+  while (x0 < x1 && (x0 & 7) != 0) setMonoBit(row, x0++, white);
+  const int whole = (x1 - x0) >> 3;
+  if (whole > 0) {
+    std::memset(row + (x0 >> 3), white ? 0xFF : 0x00, static_cast<std::size_t>(whole));
+    x0 += whole << 3;
+  }
+  while (x0 < x1) setMonoBit(row, x0++, white);
+}
+
+// Fills [x0, x1) x [y0, y1) of img with p, clipped to the image.
+void fillRect(QImage& img, int x0, int y0, int x1, int y1, QRgb p) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, img.width());
+  y1 = std::min(y1, img.height());
+  if (x0 >= x1 || y0 >= y1) return;
+  const Layout layout = layoutOf(&img);
+  for (int y = y0; y < y1; ++y) {
+    switch (layout) {
+      case Layout::Mono:
+        fillMonoSpan(img.scanLine(y), x0, x1, isWhite(p));
+        break;
+      case Layout::Rgb32: {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        std::fill(row + x0, row + x1, p);
+        break;
+      }
+      case Layout::Other:
+        for (int x = x0; x < x1; ++x) img.setPixel(x, y, p);
+        break;
+      case Layout::None:
+        return;
+    }
+  }
+}
+
+bool haveGuiApplication() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+QString toQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The surface's font as text is drawn with it: no antialiasing, so that a glyph pixel is
+// either the text colour or the background colour.
+QFont drawingFont(const QFont& f) {
+  QFont g = f;
+  g.setStyleStrategy(QFont::NoAntialias);
+  return g;
+}
+
+// Source index (relative to the rectangle's origin) under the centre of destination index i
+// when n source pixels are spread over m destination pixels: floor((i + 1/2)·n/m).
+int centreSample(int i, int n, int m) {
+  return static_cast<int>((2 * static_cast<long long>(i) + 1) * n / (2 * static_cast<long long>(m)));
+}
+
+// Reads and writes one pixel of a known layout as an opaque QRgb.
+struct MonoRead {
+  static QRgb get(const uchar* row, int x) { return monoBit(row, x) ? 0xFFFFFFFFu : kOpaque; }
+};
+struct Rgb32Read {
+  static QRgb get(const uchar* row, int x) { return reinterpret_cast<const QRgb*>(row)[x] | kOpaque; }
+};
+struct MonoWrite {
+  static void put(uchar* row, int x, QRgb p) { setMonoBit(row, x, isWhite(p)); }
+};
+struct Rgb32Write {
+  static void put(uchar* row, int x, QRgb p) { reinterpret_cast<QRgb*>(row)[x] = p; }
+};
+
+// The clipped part of a stretch: destination columns firstX .. firstX + srcCols.size() - 1
+// take source columns srcCols; likewise for rows.
+struct StretchPlan {
+  int firstX = 0;
+  std::vector<int> srcCols;
+  int firstY = 0;
+  std::vector<int> srcRows;
+};
+
+// Destination indices d0 + i (0 <= i < m) inside [0, dLimit) whose source s0 + centreSample
+// lies inside [0, sLimit). Both are increasing in i, so the valid indices are contiguous.
+void planAxis(int d0, int m, int dLimit, int s0, int n, int sLimit, int& first, std::vector<int>& src) {
+  src.clear();
+  first = 0;
+  const int i0 = std::max(0, -d0);
+  const int i1 = static_cast<int>(std::min<long long>(m, static_cast<long long>(dLimit) - d0));
+  for (int i = i0; i < i1; ++i) {
+    const long long s = s0 + static_cast<long long>(centreSample(i, n, m));
+    if (s < 0) continue;
+    if (s >= sLimit) break;
+    if (src.empty()) first = d0 + i;
+    src.push_back(static_cast<int>(s));
+  }
+}
+
+template <class Read, class Write>
+void stretchRows(const QImage& src, QImage& dst, const StretchPlan& plan, QRgb xorMask) {
+  const int count = static_cast<int>(plan.srcCols.size());
+  const int* cols = plan.srcCols.data();
+  int previousSrcRow = -1;
+  uchar* previousDstRow = nullptr;
+  for (std::size_t j = 0; j < plan.srcRows.size(); ++j) {
+    const int sy = plan.srcRows[j];
+    uchar* out = dst.scanLine(plan.firstY + static_cast<int>(j));
+    if constexpr (std::is_same_v<Write, Rgb32Write>) {
+      // An enlarged row repeats the row above it: copy that instead of sampling again.
+      if (sy == previousSrcRow) {
+        std::memcpy(out + 4 * plan.firstX, previousDstRow + 4 * plan.firstX,
+                    4 * static_cast<std::size_t>(count));
+        continue;
+      }
+    }
+    const uchar* in = src.constScanLine(sy);
+    for (int k = 0; k < count; ++k) {
+      Write::put(out, plan.firstX + k, Read::get(in, cols[k]) ^ xorMask);
+    }
+    previousSrcRow = sy;
+    previousDstRow = out;
+  }
+}
+
+void stretchGeneric(const QImage& src, QImage& dst, const StretchPlan& plan, QRgb xorMask) {
+  for (std::size_t j = 0; j < plan.srcRows.size(); ++j) {
+    for (std::size_t k = 0; k < plan.srcCols.size(); ++k) {
+      const int x = plan.firstX + static_cast<int>(k);
+      const int y = plan.firstY + static_cast<int>(j);
+      const QRgb p = (src.pixel(plan.srcCols[k], plan.srcRows[j]) | kOpaque) ^ xorMask;
+      if (layoutOf(&dst) == Layout::Mono) {
+        setMonoBit(dst.scanLine(y), x, isWhite(p));
+      } else {
+        dst.setPixel(x, y, p);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+const Brush Surface::kStockBrush{kWhite};
+
+std::unique_ptr<Raster> Raster::createMono(int width, int height) {
+  QImage image(width, height, QImage::Format_MonoLSB);
+  image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  return std::unique_ptr<Raster>(new Raster(Kind::Mono, std::move(image)));
+}
+
+std::unique_ptr<Raster> Raster::createColour(int width, int height) {
+  return std::unique_ptr<Raster>(new Raster(Kind::Colour, QImage(width, height, QImage::Format_RGB32)));
+}
+
+std::unique_ptr<Surface> Surface::createCompatible(const Surface* /*like*/) {
+  // Rasters carry their own format, so a memory surface needs nothing from `like`; as on a
+  // fresh device context its font is the default one, not the one selected into `like`.
+  return std::unique_ptr<Surface>(new Surface());
+}
+
+Surface::Surface(QImage* target) : external_(target) {}
+
+Surface::~Surface() = default;
+
+Raster* Surface::attach(Raster* r) {
+  Raster* previous = raster_;
+  raster_ = r;
+  return previous;
+}
+
+QImage* Surface::target() const {
+  if (raster_ != nullptr) return &raster_->image();
+  return external_;
+}
+
+int Surface::width() const {
+  const QImage* img = target();
+  return img != nullptr ? img->width() : 0;
+}
+
+int Surface::height() const {
+  const QImage* img = target();
+  return img != nullptr ? img->height() : 0;
+}
+
+void Surface::setPixel(int x, int y, Colour c) {
+  QImage* img = target();
+  if (img == nullptr || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return;
+  // scanLine() detaches a shared image first, so a copy taken earlier keeps its pixels.
+  switch (layoutOf(img)) {
+    case Layout::Mono:
+      setMonoBit(img->scanLine(y), x, isWhite(toQRgb(c)));
+      break;
+    case Layout::Rgb32:
+      reinterpret_cast<QRgb*>(img->scanLine(y))[x] = toQRgb(c);
+      break;
+    case Layout::Other:
+      img->setPixel(x, y, toQRgb(c));
+      break;
+    case Layout::None:
+      break;
+  }
+}
+
+Colour Surface::getPixel(int x, int y) const {
+  const QImage* img = target();
+  if (img == nullptr || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return kBlack;
+  switch (layoutOf(img)) {
+    case Layout::Mono:
+      return monoBit(img->constScanLine(y), x) ? kWhite : kBlack;
+    case Layout::Rgb32:
+      return fromQRgb(reinterpret_cast<const QRgb*>(img->constScanLine(y))[x]);
+    case Layout::Other:
+      return fromQRgb(img->pixel(x, y));
+    case Layout::None:
+      break;
+  }
+  return kBlack;
+}
+
+const Brush* Surface::selectBrush(const Brush* b) {
+  const Brush* previous = brush_;
+  brush_ = b != nullptr ? b : &kStockBrush;
+  return previous;
+}
+
+void Surface::rectangle(int left, int top, int right, int bottom) {
+  QImage* img = target();
+  if (img == nullptr || right <= left || bottom <= top) return;
+  // The pen covers the whole rectangle first; the brush then fills what lies inside the
+  // 1-pixel outline, so no pixel is written with a blend of the two.
+  fillRect(*img, left, top, right, bottom, toQRgb(kBlack));
+  fillRect(*img, left + 1, top + 1, right - 1, bottom - 1, toQRgb(brush_->colour));
+}
+
+Size Surface::textExtent(std::string_view text) const {
+  if (!haveGuiApplication()) return {0, 0};
+  const QFontMetrics metrics(drawingFont(font_));
+  return {metrics.horizontalAdvance(toQString(text)), metrics.height()};
+}
+
+void Surface::textOut(int x, int y, std::string_view text) {
+  QImage* img = target();
+  if (img == nullptr || !haveGuiApplication()) return;
+  const QFont f = drawingFont(font_);
+  const QFontMetrics metrics(f);
+  const QString s = toQString(text);
+  const int w = metrics.horizontalAdvance(s);
+  const int h = metrics.height();
+  if (w <= 0 || h <= 0) return;
+
+  const auto paintBox = [&](QPaintDevice& device, int ox, int oy) {
+    QPainter painter(&device);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(ox, oy, w, h), toQColor(backgroundColour_));
+    painter.setFont(f);
+    painter.setPen(toQColor(textColour_));
+    painter.drawText(ox, oy + metrics.ascent(), s);
+  };
+
+  if (layoutOf(img) != Layout::Mono) {
+    paintBox(*img, x, y);
+    return;
+  }
+  // QPainter's 1-bit output dithers; draw in colour and take the nearer of black and white.
+  QImage box(w, h, QImage::Format_RGB32);
+  paintBox(box, 0, 0);
+  for (int j = std::max(0, -y); j < h && y + j < img->height(); ++j) {
+    const auto* in = reinterpret_cast<const QRgb*>(box.constScanLine(j));
+    uchar* out = img->scanLine(y + j);
+    for (int i = std::max(0, -x); i < w && x + i < img->width(); ++i) setMonoBit(out, x + i, isWhite(in[i]));
+  }
+}
+
+void Surface::stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
+                          RasterOp op) {
+  QImage* to = target();
+  const QImage* from = src.target();
+  const Layout toLayout = layoutOf(to);
+  const Layout fromLayout = layoutOf(from);
+  if (toLayout == Layout::None || fromLayout == Layout::None) return;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+
+  StretchPlan plan;
+  planAxis(dx, dw, to->width(), sx, sw, from->width(), plan.firstX, plan.srcCols);
+  planAxis(dy, dh, to->height(), sy, sh, from->height(), plan.firstY, plan.srcRows);
+  if (plan.srcCols.empty() || plan.srcRows.empty()) return;
+
+  const QRgb xorMask = op == RasterOp::NotSrcCopy ? kRgbMask : 0u;
+  if (fromLayout == Layout::Mono && toLayout == Layout::Rgb32) {
+    stretchRows<MonoRead, Rgb32Write>(*from, *to, plan, xorMask);
+  } else if (fromLayout == Layout::Rgb32 && toLayout == Layout::Rgb32) {
+    stretchRows<Rgb32Read, Rgb32Write>(*from, *to, plan, xorMask);
+  } else if (fromLayout == Layout::Mono && toLayout == Layout::Mono) {
+    stretchRows<MonoRead, MonoWrite>(*from, *to, plan, xorMask);
+  } else if (fromLayout == Layout::Rgb32 && toLayout == Layout::Mono) {
+    stretchRows<Rgb32Read, MonoWrite>(*from, *to, plan, xorMask);
+  } else {
+    stretchGeneric(*from, *to, plan, xorMask);
+  }
+}
+
+int displayColours() {
+  constexpr int kTrueColour = 1 << 24;
+  if (!haveGuiApplication()) return kTrueColour;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return kTrueColour;
+  const int depth = screen->depth();
+  if (depth <= 1) return 2;
+  if (depth >= 24) return kTrueColour;
+  return 1 << depth;
+}
+
+}  // namespace platform

@@ -34,7 +34,12 @@ enum class RasterOp : std::uint32_t {
 // A width x height picture with no defined initial contents.
 class Raster {
  public:
+  // Kind::Colour is scoped, so it cannot be mistaken for the type platform::Colour; GCC's
+  // -Wshadow warns about it anyway.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
   enum class Kind { Mono, Colour };
+#pragma GCC diagnostic pop
   static std::unique_ptr<Raster> createMono(int width, int height);
   static std::unique_ptr<Raster> createColour(int width, int height);
 
@@ -81,10 +86,13 @@ class Surface {
 
   // Pixel access; out-of-range coordinates are ignored (set) or read as black (get).
   // Virtual so that a test can count and order the reads and writes of the engine.
+  // A monochrome pixel takes the nearer of black and white (white when r + g + b >= 383);
+  // reading gives exactly 0x000000 or 0xFFFFFF there.
   virtual void setPixel(int x, int y, Colour c);
   virtual Colour getPixel(int x, int y) const;
 
-  // Makes b the current brush and returns the previous one.
+  // Makes b the current brush and returns the previous one (a fresh surface's is a white
+  // stock brush; null selects that stock brush again). b must outlive its selection.
   const Brush* selectBrush(const Brush* b);
   // Fills [left, right) x [top, bottom) with the current brush and outlines it with the
   // current pen (black, 1 pixel).
@@ -94,14 +102,21 @@ class Surface {
   void setBackgroundColour(Colour c) { backgroundColour_ = c; }
   void setFont(const QFont& f) { font_ = f; }
   const QFont& font() const { return font_; }
-  // Draws text with its top-left corner at (x, y) on an opaque background box.
+  // Draws UTF-8 text in the text colour with its top-left corner at (x, y) on an opaque box of
+  // the background colour as large as textExtent(text). Glyphs are not antialiased, so only
+  // the two colours appear. Needs a QGuiApplication (fonts); without one nothing is drawn.
   void textOut(int x, int y, std::string_view text);
-  // Width and height of text in the current font, pixels.
+  // Width (horizontal advance) and height (font height) of UTF-8 text in the current font,
+  // pixels; {0, 0} without a QGuiApplication.
   Size textExtent(std::string_view text) const;
 
   // Copies src's rectangle (sx, sy, sw, sh) onto this surface's (dx, dy, dw, dh), picking the
-  // nearest source pixel for every destination pixel (no blending). Mono to colour: bit 0
-  // black, bit 1 white.
+  // nearest source pixel for every destination pixel (no blending): destination (dx + i, dy + j)
+  // takes source (sx + (2i + 1)·sw / (2·dw), sy + (2j + 1)·sh / (2·dh)), integer division, i.e.
+  // the source pixel under the destination pixel's centre. Destination pixels outside this
+  // surface or whose source lies outside src are left alone; a size <= 0 copies nothing.
+  // Mono to colour: bit 0 black, bit 1 white; colour to mono: nearer of black and white.
+  // NotSrcCopy inverts every copied pixel. src must not be this surface's own image.
   void stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
                    RasterOp op);
 
@@ -114,15 +129,19 @@ class Surface {
   Surface() = default;
 
  private:
+  static const Brush kStockBrush;  // white
+
   QImage* external_ = nullptr;
   Raster* raster_ = nullptr;
-  const Brush* brush_ = nullptr;
+  const Brush* brush_ = &kStockBrush;
   Colour textColour_ = kBlack;
   Colour backgroundColour_ = kWhite;
   QFont font_;
 };
 
-// Number of colours the display shows (2 on a monochrome display).
+// Number of colours the display shows: 2 for a 1-bit screen, 2^depth up to 2^24 otherwise,
+// from the primary screen of the QGuiApplication. Without an application or a screen the
+// display is taken to be a 24-bit colour one (2^24).
 int displayColours();
 
 }  // namespace platform
