@@ -78,10 +78,12 @@ export function objectRings(topology, arcs, object) {
 }
 
 // Gives true for an edge that is a seam of the data rather than a coastline:
-// one lying along the +/-180 degree meridian (where polygons are cut), or one
-// lying along the pole closure of Antarctica.
+// one lying along the +/-180 degree meridian (where polygons are cut; -180 and
+// +180 are the same meridian, so an edge from one to the other lies along it
+// too), or one lying along the pole closure of Antarctica. The data puts cut
+// vertices at exactly +/-180, so the comparison is exact.
 export function isSeamEdge(a, b) {
-  if (Math.abs(a[0]) === 180 && a[0] === b[0]) return true;
+  if (Math.abs(a[0]) === 180 && Math.abs(b[0]) === 180) return true;
   return a[1] < POLE_CLOSURE_LAT && b[1] < POLE_CLOSURE_LAT;
 }
 
@@ -103,11 +105,11 @@ export class Raster {
     this.bits = new Uint8Array(ROW_BYTES * HEIGHT);
   }
 
-  // Sets pixel (x, y); x wraps around the globe, y is clamped to the raster.
+  // Sets pixel (x, y); x wraps around the globe, y must lie in 0 ... 319.
   set(x, y) {
+    if (!(y >= 0 && y < HEIGHT)) throw new RangeError(`row ${y} outside the raster`);
     const cx = ((x % WIDTH) + WIDTH) % WIDTH;
-    const cy = Math.min(Math.max(y, 0), HEIGHT - 1);
-    this.bits[cy * ROW_BYTES + (cx >> 3)] |= 1 << (cx & 7);
+    this.bits[y * ROW_BYTES + (cx >> 3)] |= 1 << (cx & 7);
   }
 
   get(x, y) {
