@@ -1,0 +1,239 @@
+// The clock window: construction, set-up, painting and the message handlers; see umbrixwindow.h.
+#include "shell/umbrixwindow.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "bitmaps/bitmaps.h"
+#include "shell/clockface.h"
+#include "shell/firstpaint.h"
+#include "shell/settings.h"
+
+namespace shelltesthooks {
+void (*readClock)(clockstate* s) = &updTime;
+}  // namespace shelltesthooks
+
+namespace {
+
+using Row = platform::Response<TUmbrixWindow>;
+
+// Message and command numbers and their handlers.
+constexpr std::array<Row, 9> kResponseTable = {{
+    {Row::Message, platform::WM_TIMER, &TUmbrixWindow::WMTimer},
+    {Row::Message, platform::WM_LBUTTONDOWN, &TUmbrixWindow::WMLButtonDown},
+    {Row::Message, platform::WM_RBUTTONDOWN, &TUmbrixWindow::WMRButtonDown},
+    {Row::Message, platform::WM_MOUSEMOVE, &TUmbrixWindow::WMMouseMove},
+    {Row::Message, platform::WM_RBUTTONUP, &TUmbrixWindow::WMRButtonUp},
+    {Row::Command, CM_SHOWTIME, &TUmbrixWindow::WMShowTime},
+    {Row::Command, CM_ABOUT, &TUmbrixWindow::WMAbout},
+    {Row::Command, CM_SAVE, &TUmbrixWindow::WMSave},
+    {Row::Command, CM_EXIT, &TUmbrixWindow::WMExit},
+}};
+
+constexpr const char* kAppTitle = "UmbrixWin";  // class name and message-box title
+
+constexpr int kTimerId = 1;
+constexpr int kTimerPeriodMs = 100;
+constexpr int kTicksPerMapUpdate = 100;  // about 10 s at the nominal period
+
+// Pixels beyond the frame a saved window must keep in each direction to be seen and grabbed.
+constexpr int kGrabMargin = 8;
+
+}  // namespace
+
+TUmbrixWindow::TUmbrixWindow(const char* title) : platform::TWindow(nullptr, title) {
+  using platform::GetSystemMetrics;
+  using platform::Metric;
+  bandHeight = static_cast<std::int16_t>(GetSystemMetrics(Metric::MenuBarHeight) + 5);
+  dragging = 0;
+  Attr.Style = platform::WS_POPUP | platform::WS_DLGFRAME | platform::WS_THICKFRAME;
+
+  // Frame pixels on each side: the sizing frame and the dialog frame share one line.
+  const int fx = GetSystemMetrics(Metric::FrameWidth) + GetSystemMetrics(Metric::DialogFrameWidth) - 1;
+  const int fy = GetSystemMetrics(Metric::FrameHeight) + GetSystemMetrics(Metric::DialogFrameHeight) - 1;
+  const WindowPlace defaults = {100, 100, 2 * fx + kMapWidth, 2 * fy + bandHeight + kMapHeight};
+  Attr.X = ReadNum("X", static_cast<std::int16_t>(defaults.x));
+  Attr.Y = ReadNum("Y", static_cast<std::int16_t>(defaults.y));
+  Attr.W = ReadNum("W", static_cast<std::int16_t>(defaults.w));
+  Attr.H = ReadNum("H", static_cast<std::int16_t>(defaults.h));
+  showTime = ReadNum("ShowTime", 1);
+
+  // A saved place that would hide the window is read as absent.
+  const WindowPlace place = reachablePlace({Attr.X, Attr.Y, Attr.W, Attr.H}, defaults, platform::GetScreenRects(),
+                                           2 * fx + kGrabMargin, 2 * fy + kGrabMargin);
+  Attr.X = place.x;
+  Attr.Y = place.y;
+  Attr.W = place.w;
+  Attr.H = place.h;
+
+  platform::CompactMemory();
+  mapBitmap = platform::Raster::createMono(kMapWidth, kMapHeight);
+  textBitmap = platform::Raster::createColour(kMapWidth, bandHeight);
+
+  // On a two-colour display every copy is inverted.
+  ropCode = platform::displayColours() >= 3 ? platform::RasterOp::SrcCopy : platform::RasterOp::NotSrcCopy;
+  waitCursor = platform::Cursor::Hourglass;
+}
+
+TUmbrixWindow::~TUmbrixWindow() {
+  mapBitmap.reset();
+  textBitmap.reset();
+  KillTimer(kTimerId);
+}
+
+const char* TUmbrixWindow::GetClassName() { return kAppTitle; }
+
+void TUmbrixWindow::GetWindowClass(platform::WindowClass& wc) {
+  platform::TWindow::GetWindowClass(wc);
+  wc.iconName = nullptr;  // minimised, the window shows its own miniature
+}
+
+void TUmbrixWindow::SetupWindow() {
+  platform::TWindow::SetupWindow();
+
+  SetClassCursor(waitCursor);
+  const platform::Cursor before = platform::SetCursor(waitCursor);
+  makePixmaps();
+  makeClockContexts();
+  SetClassCursor(before);
+  platform::SetCursor(before);
+
+  while (!SetTimer(kTimerId, kTimerPeriodMs)) {
+    const int answer = platform::MessageBox(this, "FAILURE:  No timers available", kAppTitle,
+                                            platform::MB_ICONEXCLAMATION | platform::MB_RETRYCANCEL);
+    if (answer == platform::IDCANCEL) std::abort();  // no clean-up, nothing saved
+  }
+}
+
+int TUmbrixWindow::makePixmaps() {
+  std::unique_ptr<platform::Surface> screen = GetDC();
+  std::unique_ptr<platform::Surface> mem = platform::Surface::createCompatible(screen.get());
+  ReleaseDC(std::move(screen));
+  mem->attach(mapBitmap.get());
+  renderCoastline(*mem);
+  mem->attach(nullptr);
+  return 1;
+}
+
+void TUmbrixWindow::Paint(platform::Surface& dc) {
+  DrawText(dc);
+  DrawImage(dc);
+  noteFirstPaint();
+}
+
+void TUmbrixWindow::DrawImage(platform::Surface& dc) {
+  if (!mapBitmap) return;
+  const platform::Rect client = GetClientRect();
+  clockface::drawImage(dc, client.width(), client.height(), *mapBitmap, showTime != 0, bandHeight, ropCode);
+}
+
+void TUmbrixWindow::DrawText(platform::Surface& dc) {
+  if (!textBitmap) return;
+  const platform::Rect client = GetClientRect();
+  clockface::drawText(dc, client.width(), client.height(), *textBitmap, showTime != 0, bandHeight, ropCode,
+                      Current);
+}
+
+bool TUmbrixWindow::Dispatch(platform::Message& msg) {
+  if (platform::dispatchFrom<TUmbrixWindow>(kResponseTable, this, msg)) return true;
+  return platform::TWindow::Dispatch(msg);
+}
+
+void TUmbrixWindow::WMTimer(platform::Message&) {
+  const std::int64_t before = Current->now;
+  shelltesthooks::readClock(Current);
+  if (Current->now != before) {
+    std::unique_ptr<platform::Surface> dc = GetDC();
+    DrawText(*dc);
+    ReleaseDC(std::move(dc));
+  }
+
+  // 16-bit count: at the wrap from 32767 to -32768 one interval is 136 ticks.
+  const std::int16_t n = tickCount_;
+  tickCount_ = static_cast<std::int16_t>(n + 1);
+  if (n % kTicksPerMapUpdate != 0) return;
+
+  SetClassCursor(waitCursor);
+  const platform::Cursor previous = platform::SetCursor(waitCursor);
+  std::unique_ptr<platform::Surface> dc = GetDC();
+  {
+    std::unique_ptr<platform::Surface> mem = platform::Surface::createCompatible(dc.get());
+    mem->attach(mapBitmap.get());
+    updimage(*mem, Current);
+    mem->attach(nullptr);
+  }
+  DrawImage(*dc);
+  ReleaseDC(std::move(dc));
+  SetClassCursor(previous);
+  platform::SetCursor(previous);
+}
+
+void TUmbrixWindow::WMLButtonDown(platform::Message& msg) {
+  platform::PopupMenu menu;
+  menu.AppendItem(CM_ABOUT, "About");
+  menu.AppendItem(CM_SHOWTIME, showTime != 0 ? "Hide Time" : "Show Time");
+  menu.AppendItem(CM_SAVE, "Save");
+  menu.AppendItem(CM_EXIT, "Exit");
+  menu.Track(ClientToScreen(msg.point()), this);
+}
+
+void TUmbrixWindow::WMRButtonDown(platform::Message& msg) {
+  dragging = 1;
+  SetCapture();
+  dragAnchor = ClientToScreen(msg.point());
+}
+
+void TUmbrixWindow::WMMouseMove(platform::Message& msg) {
+  if (!dragging) return;
+  const platform::Point p = ClientToScreen(msg.point());
+  Move(static_cast<std::int16_t>(p.x - dragAnchor.x), static_cast<std::int16_t>(p.y - dragAnchor.y), 0);
+  dragAnchor = p;
+}
+
+void TUmbrixWindow::WMRButtonUp(platform::Message&) {
+  if (!dragging) return;
+  dragging = 0;
+  ReleaseCapture();
+  Move(0, 0, 1);
+}
+
+void TUmbrixWindow::Move(std::int16_t dx, std::int16_t dy, std::int16_t final) {
+  const platform::Rect r = GetWindowRect();
+  platform::DeferBatch* batch = platform::BeginDeferWindowPos(1);
+  if (batch == nullptr) {
+    platform::MessageBox(this, "BeginDeferPos failed", kAppTitle, platform::MB_ICONSTOP | platform::MB_OK);
+    return;
+  }
+  const std::uint32_t flags =
+      platform::SWP_NOSIZE | (final == 0 ? platform::SWP_DRAWFRAME : platform::SWP_SHOWWINDOW);
+  batch = platform::DeferWindowPos(batch, this, r.left + dx, r.top + dy, 0, 0, flags);
+  if (batch == nullptr) {
+    platform::MessageBox(this, "DeferPos failed", kAppTitle, platform::MB_ICONSTOP | platform::MB_OK);
+    return;
+  }
+  platform::EndDeferWindowPos(batch);
+  // Has the framework re-read the outer size into W and H.
+  PostMessage({platform::WM_SIZE, platform::SIZE_RESTORED, 0, 0});
+}
+
+void TUmbrixWindow::WMSave(platform::Message&) {
+  SaveNum("X", static_cast<std::int16_t>(Attr.X));
+  SaveNum("Y", static_cast<std::int16_t>(Attr.Y));
+  SaveNum("W", static_cast<std::int16_t>(Attr.W));
+  SaveNum("H", static_cast<std::int16_t>(Attr.H));
+  SaveNum("ShowTime", showTime);
+}
+
+void TUmbrixWindow::WMShowTime(platform::Message&) {
+  // No repaint: the band appears at the next change of second, the map refits at its next update.
+  showTime = showTime == 0 ? 1 : 0;
+}
+
+void TUmbrixWindow::WMAbout(platform::Message&) {
+  application()->ExecDialog(new platform::TDialog(this, "ABOUT"));
+}
+
+void TUmbrixWindow::WMExit(platform::Message&) {
+  // Destroys the window and deletes this object: nothing of it may be touched afterwards.
+  CloseWindow();
+}

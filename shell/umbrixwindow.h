@@ -1,0 +1,77 @@
+// The clock's one window: a captionless popup with a sizing frame showing the shaded world
+// map and, beneath it, the time band. Left button: popup menu (About, Show/Hide Time, Save,
+// Exit); right button: drag the window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "daynight/daynight.h"
+#include "platform/framework.h"
+
+// Command numbers of the popup menu.
+inline constexpr std::uint16_t CM_ABOUT = 101;
+inline constexpr std::uint16_t CM_SHOWTIME = 111;
+inline constexpr std::uint16_t CM_SAVE = 121;
+inline constexpr std::uint16_t CM_EXIT = 199;
+
+class TUmbrixWindow : public platform::TWindow {
+ public:
+  // Reads the five settings and makes the two rasters; the window itself is made later by
+  // the framework.
+  explicit TUmbrixWindow(const char* title);
+  ~TUmbrixWindow() override;
+
+  // Stretches the map raster over the client area above the band (all of it when the band
+  // is hidden).
+  virtual void DrawImage(platform::Surface& dc);
+  // When the band is shown: writes the current time line into the band raster and stretches
+  // it over the bottom of the client area.
+  virtual void DrawText(platform::Surface& dc);
+
+  const char* GetClassName() override;
+  void GetWindowClass(platform::WindowClass& wc) override;
+  void SetupWindow() override;
+  void Paint(platform::Surface& dc) override;
+  bool Dispatch(platform::Message& msg) override;
+
+  // Message handlers; mouse positions arrive in client coordinates.
+  void WMTimer(platform::Message& msg);
+  void WMLButtonDown(platform::Message& msg);
+  void WMRButtonDown(platform::Message& msg);
+  void WMMouseMove(platform::Message& msg);
+  void WMRButtonUp(platform::Message& msg);
+  // Command handlers.
+  void WMAbout(platform::Message& msg);
+  void WMShowTime(platform::Message& msg);
+  void WMSave(platform::Message& msg);
+  void WMExit(platform::Message& msg);
+
+  // Moves the window by (dx, dy) pixels; final marks the last move of a drag, which also
+  // shows the window.
+  void Move(std::int16_t dx, std::int16_t dy, std::int16_t final);
+
+  // Timer ticks handled so far, modulo 2^16 as a signed 16-bit count.
+  std::int16_t tickCount() const { return tickCount_; }
+
+ private:
+  friend struct TUmbrixWindowProbe;  // tests read and set the fields below
+
+  // Renders the coastline bitmap into mapBitmap; returns 1.
+  int makePixmaps();
+
+  std::unique_ptr<platform::Raster> mapBitmap;   // 640 x 320, 1 bit per pixel: the shaded map
+  std::unique_ptr<platform::Raster> textBitmap;  // 640 x bandHeight, colour: the time band
+  std::int16_t dragging = 0;                     // a right-button drag is in progress
+  platform::Point dragAnchor = {0, 0};           // last pointer position of the drag, screen
+  platform::RasterOp ropCode = platform::RasterOp::SrcCopy;  // every copy to the screen
+  std::int16_t showTime = 1;                     // the time band is shown
+  std::int16_t bandHeight = 0;                   // unscaled band height: menu-bar height + 5
+  platform::Cursor waitCursor = platform::Cursor::Hourglass;
+  std::int16_t tickCount_ = 0;                   // see tickCount(); wraps 32767 -> -32768
+};
+
+namespace shelltesthooks {
+// Sets the clock record's time; updTime (the system clock) unless a test replaces it.
+extern void (*readClock)(clockstate* s);
+}  // namespace shelltesthooks
