@@ -8,7 +8,18 @@ committed="$here/../../bitmaps/large_map.xbm"
 
 command -v node >/dev/null || { echo "check.sh: node is not installed" >&2; exit 1; }
 
-if [ ! -f "$here/node_modules/world-atlas/land-50m.json" ]; then
+# Install the pinned data when it is missing or another version is installed.
+installed_matches_lock() {
+  node -e '
+    const fs = require("fs");
+    const dir = process.argv[1];
+    const lock = JSON.parse(fs.readFileSync(dir + "/package-lock.json", "utf8"));
+    const want = lock.packages["node_modules/world-atlas"].version;
+    const got = JSON.parse(fs.readFileSync(dir + "/node_modules/world-atlas/package.json", "utf8")).version;
+    process.exit(got === want && fs.existsSync(dir + "/node_modules/world-atlas/land-50m.json") ? 0 : 1);
+  ' "$here" 2>/dev/null
+}
+if ! installed_matches_lock; then
   command -v npm >/dev/null || { echo "check.sh: npm is not installed" >&2; exit 1; }
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi
