@@ -41,8 +41,9 @@ export function decodeArcs(topology) {
 export function ringPositions(arcs, indices) {
   const out = [];
   for (const index of indices) {
-    const arc = index < 0 ? arcs[~index].slice().reverse() : arcs[index];
-    if (arc === undefined) throw new Error(`arc index ${index} out of range`);
+    const stored = arcs[index < 0 ? ~index : index];
+    if (stored === undefined) throw new Error(`arc index ${index} out of range`);
+    const arc = index < 0 ? stored.slice().reverse() : stored;
     const from = out.length > 0 ? 1 : 0;
     for (let k = from; k < arc.length; k++) out.push(arc[k]);
   }
@@ -50,8 +51,8 @@ export function ringPositions(arcs, indices) {
 }
 
 // Gives every ring (array of [lon, lat]) of the Polygon and MultiPolygon
-// geometries of a topology object, in file order.
-export function objectRings(topology, arcs, object) {
+// geometries of a topology object, in file order, given its decoded arcs.
+export function objectRings(arcs, object) {
   const rings = [];
   const visit = (g) => {
     switch (g.type) {
@@ -164,7 +165,7 @@ export function rasterize(topology, name) {
   if (!object) throw new Error(`topology has no object "${name}"`);
   const arcs = decodeArcs(topology);
   const raster = new Raster();
-  for (const ring of objectRings(topology, arcs, object)) raster.ring(ring);
+  for (const ring of objectRings(arcs, object)) raster.ring(ring);
   return raster;
 }
 

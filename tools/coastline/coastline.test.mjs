@@ -69,6 +69,7 @@ test('ringPositions joins arcs once at shared vertices and reverses ~i', () => {
   }
   assert.deepEqual(arcs[1], [[0, 1], [1, 1]], 'reversing must not change the arc itself');
   assert.throws(() => ringPositions(arcs, [3]), /out of range/);
+  assert.throws(() => ringPositions(arcs, [~3]), /out of range/);
 });
 
 test('objectRings walks collections, polygons with holes and multipolygons', () => {
@@ -81,8 +82,8 @@ test('objectRings walks collections, polygons with holes and multipolygons', () 
       { type: null },
     ],
   };
-  assert.deepEqual(objectRings({}, arcs, object), [[[0, 0]], [[1, 1]], [[2, 2]], [[0, 0]]]);
-  assert.throws(() => objectRings({}, arcs, { type: 'LineString', arcs: [0] }), /no area/);
+  assert.deepEqual(objectRings(arcs, object), [[[0, 0]], [[1, 1]], [[2, 2]], [[0, 0]]]);
+  assert.throws(() => objectRings(arcs, { type: 'LineString', arcs: [0] }), /no area/);
 });
 
 test('Raster.line draws Bresenham lines with both ends and wraps columns', () => {
