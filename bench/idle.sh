@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Idle cost of the running clock under Xvfb: CPU time (user + system, all threads) that
+# umbrixwin uses over a span of wall time, next to a bare loop (bench/wakeloop) that only wakes
+# every 100 ms, both run side by side in the same span. Target: under 2x the bare loop.
+#
+#   bench/idle.sh [path/to/umbrixwin] [path/to/wakeloop] [seconds]
+#   default: build/release/shell/umbrixwin build/release/bench/wakeloop 60
+#
+# CPU time is read from /proc/PID/task/*/schedstat (nanoseconds on the CPU, per thread); the
+# first 3 s after start (start-up, first map update) are not counted.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=$(realpath "${1:-build/release/shell/umbrixwin}")
+loop=$(realpath "${2:-build/release/bench/wakeloop}")
+seconds=${3:-60}
+
+if [[ -z ${UMBRIX_BENCH_IN_XVFB:-} ]]; then
+  command -v xvfb-run >/dev/null || { echo "idle.sh: xvfb-run is needed (apt-get install xvfb)" >&2; exit 1; }
+  export UMBRIX_BENCH_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$bin" "$loop" "$seconds"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME=$work QT_QPA_PLATFORM=xcb
+
+# Nanoseconds on the CPU of all threads of a process.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%.0f\n", s}'; }
+
+"$bin" &
+clock=$!
+"$loop" $((seconds + 10)) &
+bare=$!
+sleep 3
+c0=$(cpu_ns "$clock"); b0=$(cpu_ns "$bare")
+sleep "$seconds"
+c1=$(cpu_ns "$clock"); b1=$(cpu_ns "$bare")
+kill "$clock" "$bare"
+wait "$clock" "$bare" 2>/dev/null || true
+
+awk -v s="$seconds" -v c0="$c0" -v c1="$c1" -v b0="$b0" -v b1="$b1" 'BEGIN {
+  c = (c1 - c0) / 1e6 * 60 / s; b = (b1 - b0) / 1e6 * 60 / s
+  printf "over %d s: umbrixwin %.1f ms CPU per minute, bare 100 ms wake loop %.1f ms per minute, ratio %.2f (target < 2)\n",
+    s, c, b, c / b}'
