@@ -38,7 +38,11 @@ void updimage(platform::Surface& surface, clockstate* s);
 // n bytes from the heap; reports and exits with status 1 when none are left.
 void* salloc(int16_t n);
 
-// Fills table[0 .. height-1] with the lit half-widths for solar declination dec (degrees).
+// Fills table[0 .. height-1] with the lit half-widths for solar declination dec (degrees,
+// -90 .. 90) on a width x height equirectangular raster (width even, >= 2; height >= 2).
+// Traces the terminator at 101 points from t = -pi/2 in steps of pi/100 (the last point taken
+// on pi/2), interpolates linearly between the rows they reach, and marks the rows nearest the
+// pole of continuous daylight fully lit. Writes nothing outside the table; allocates nothing.
 void projillum(int16_t* table, int16_t width, int16_t height, double dec);
 
 // Inverts count pixels of row y from column left mod width rightward, wrapping at width.
