@@ -178,7 +178,7 @@ export function toXbm(raster, name, comment) {
   lines.push(' */');
   lines.push(`#define ${name}_width ${WIDTH}`);
   lines.push(`#define ${name}_height ${HEIGHT}`);
-  lines.push(`static const unsigned char ${name}_bits[] = {`);
+  lines.push(`static unsigned char ${name}_bits[] = {`);
   const bytes = Array.from(raster.bits, (b) => `0x${b.toString(16).padStart(2, '0')}`);
   for (let k = 0; k < bytes.length; k += 12) {
     const last = k + 12 >= bytes.length;

@@ -153,7 +153,7 @@ test('toXbm writes bit 0 as the leftmost pixel, rows in order, 12 bytes a line',
   r.set(639, 319); // last byte, bit 7
   const text = toXbm(r, 'm', ['provenance']);
   assert.match(text, /^\/\*\n \* provenance\n \*\/\n#define m_width 640\n#define m_height 320\n/);
-  assert.match(text, /static const unsigned char m_bits\[\] = \{\n/);
+  assert.match(text, /static unsigned char m_bits\[\] = \{\n/);
   const rows = text.split('\n').filter((l) => l.startsWith('   0x'));
   assert.equal(rows.length, Math.ceil((ROW_BYTES * HEIGHT) / 12));
   assert.ok(rows.slice(0, -1).every((l) => l.split(',').length === 13), 'full lines hold 12 bytes');
