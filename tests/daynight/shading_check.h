@@ -1,0 +1,104 @@
+// Test support for the day/night engine: a map raster with its clean coastline copy, and a
+// count of the pixels that differ from the clean map with a table's lit spans inverted. The
+// spans are worked out here from their definition, independently of moveterm.
+#pragma once
+
+#include <QImage>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bitmaps/bitmaps.h"
+#include "daynight/daynight.h"
+#include "platform/surface.h"
+
+namespace shading {
+
+// True when column x of a row of half-width w is lit with the sub-sun meridian at column col:
+// the 2w columns from (col - w + width) mod width rightward, wrapping. w < 0: unlit.
+inline bool lit(int w, int col, int x, int width) {
+  if (w < 0) return false;
+  const int start = (col - w + width) % width;
+  return (x - start + width) % width < 2 * w;
+}
+
+// Sets bits [lo, hi) of a row of 64-bit words (bit x of the row = pixel x, as in MonoLSB).
+inline void setBits(std::uint64_t* words, int lo, int hi) {
+  while (lo < hi) {
+    const int bit = lo % 64;
+    const int n = std::min(64 - bit, hi - lo);
+    const std::uint64_t ones = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    words[lo / 64] |= ones << bit;
+    lo += n;
+  }
+}
+
+// Number of pixels of raster that differ from clean with the lit spans of table (one entry per
+// row) at column col inverted. Both images are Format_MonoLSB; the width is a multiple of 64.
+inline long strayPixels(const QImage& raster, const QImage& clean, const int16_t* table, int col) {
+  const int width = raster.width();
+  const int words = width / 64;
+  std::vector<std::uint64_t> mask(static_cast<std::size_t>(words));
+  long stray = 0;
+  for (int y = 0; y < raster.height(); ++y) {
+    std::fill(mask.begin(), mask.end(), 0);
+    const int w = table[y];
+    if (w >= 0) {
+      const int start = (col - w + width) % width;
+      const int end = start + 2 * w;
+      setBits(mask.data(), start, std::min(end, width));
+      if (end > width) setBits(mask.data(), 0, end - width);
+    }
+    const uchar* got = raster.constScanLine(y);
+    const uchar* base = clean.constScanLine(y);
+    for (int k = 0; k < words; ++k) {
+      std::uint64_t g, b;
+      std::memcpy(&g, got + 8 * k, 8);
+      std::memcpy(&b, base + 8 * k, 8);
+      stray += std::popcount(g ^ b ^ mask[static_cast<std::size_t>(k)]);
+    }
+  }
+  return stray;
+}
+
+// The 640 x 320 map raster on a memory surface, rendered with the coastline, and a copy of it
+// as it was before any shading.
+struct CoastlineMap {
+  std::unique_ptr<platform::Raster> raster = platform::Raster::createMono(kMapWidth, kMapHeight);
+  std::unique_ptr<platform::Surface> surface = platform::Surface::createCompatible(nullptr);
+  QImage clean;
+
+  CoastlineMap() {
+    surface->attach(raster.get());
+    renderCoastline(*surface);
+    clean = raster->image().copy();
+  }
+  const QImage& image() const { return raster->image(); }
+  // Pixels that differ from the clean map with the shading that s says is drawn.
+  long strayFor(const clockstate& s) const { return strayPixels(image(), clean, s.oldtable, s.drawnCol); }
+};
+
+// A clock record with tables of its own (not clockblock), as makeClockContext leaves one:
+// nothing drawn, no projection, and table contents that must not matter (filled with fill).
+struct Record {
+  std::vector<int16_t> a, b;
+  clockstate s{};
+
+  explicit Record(std::int64_t now, int16_t fill = 7, int16_t width = kMapWidth, int16_t height = kMapHeight)
+      : a(static_cast<std::size_t>(height), fill), b(static_cast<std::size_t>(height), fill) {
+    s.width = width;
+    s.height = height;
+    s.drawnCol = -1;
+    s.table = a.data();
+    s.oldtable = b.data();
+    s.now = now;
+    s.projectedAt = -1;
+  }
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
+};
+
+}  // namespace shading
