@@ -113,6 +113,14 @@ struct WindowClass {
   int windowExtra = 0;
 };
 
+// Start-up show commands (TApplication's showCommand, TWindow::Show).
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMINIMIZED = 2;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
+inline constexpr int SW_SHOWNOACTIVATE = 4;
+inline constexpr int SW_SHOW = 5;
+
 // Creation attributes; X, Y, W, H are the outer rectangle in screen pixels.
 struct WindowAttr {
   std::uint32_t Style = 0;
@@ -144,9 +152,15 @@ class TWindow {
   virtual bool Dispatch(Message& msg);
   // The main window agrees to close unless this says otherwise.
   virtual bool CanClose();
-  // Close on request: if CanClose, destroy the window (the main window posts the quit message)
-  // and delete this object.
+  // Close on request: if CanClose, destroy the window (the main window ends the message loop
+  // with status 0) and delete this object: at once when no message is being handled, else
+  // when the outermost handler returns, so a handler may call it and simply return.
   void CloseWindow();
+  // Creates the window (what TApplication::Run does for the main window): registers the class
+  // named by GetClassName from GetWindowClass unless a class of that name exists already,
+  // makes the window at Attr (outer rectangle, screen) hidden, and runs SetupWindow. Then call
+  // Show. True when the window exists afterwards.
+  bool Create();
 
   bool exists() const;  // the window has been created and not yet destroyed
   const std::string& title() const { return title_; }
@@ -164,7 +178,10 @@ class TWindow {
   // The window's client surface outside painting; drawing shows when the surface is released.
   std::unique_ptr<Surface> GetDC();
   void ReleaseDC(std::unique_ptr<Surface> dc);
+  // Queues msg; it is dispatched later from the message loop (dropped if the window is gone).
   void PostMessage(Message msg);
+  // SW_HIDE hides, SW_SHOWMINIMIZED / SW_SHOWMAXIMIZED minimise / maximise, SW_SHOWNOACTIVATE
+  // shows without activating, any other value shows the window as it is.
   void Show(int showCommand);
 
   WindowImpl* impl() const { return impl_.get(); }
@@ -187,8 +204,9 @@ Cursor SetCursor(Cursor c);
 class PopupMenu {
  public:
   void AppendItem(std::uint16_t command, std::string text);
-  // Shows the menu with its top left at screen point p, chosen with the left button; the chosen
-  // item arrives at owner as WM_COMMAND.
+  // Shows the menu with its top left at screen point p, chosen with the left button (a nested
+  // loop: timers keep ticking). The chosen item is dispatched to owner as WM_COMMAND before
+  // Track returns, after the menu has closed; nothing is sent when the menu is dismissed.
   void Track(Point p, TWindow* owner);
 
   struct Item {
@@ -242,10 +260,18 @@ std::vector<Rect> GetScreenRects();
 // The window-system platform in use, e.g. "xcb", "wayland", "offscreen".
 std::string PlatformName();
 
-// The user's profile: one INI file per user under ${XDG_CONFIG_HOME:-~/.config}.
-// An absent key, a value that is not a well-formed integer, or one outside 16 bits reads as def.
+// The user's profile: one INI file per user, ${XDG_CONFIG_HOME:-~/.config}/UmbrixWin.ini
+// (a relative XDG_CONFIG_HOME is ignored, as the XDG rules say), shared by every copy of the
+// program; several copies may read and write it at once.
+std::string ProfilePath();
+// The value of key in section as a decimal integer: an optional sign and digits only, within
+// -32768 .. 32767 (negative values read back negative). An absent key, an empty value, any
+// other text ("abc", "12px", "1.5") or a value outside 16 bits reads as def.
 std::int16_t GetProfileInt(std::string_view section, std::string_view key, std::int16_t def);
-// Writes key = value into section, keeping every other section and key; atomic. False on failure.
+// Writes key = value into section, keeping every other section and key (comments in the file
+// are not kept). The file is replaced atomically under a lock file and merged with what other
+// copies wrote meanwhile, so it is never half-written and two copies saving at once lose
+// nothing. False when the file cannot be written (or is not a readable INI file).
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
 
 // ---- Dialogs and the application ------------------------------------------------------------
@@ -270,8 +296,16 @@ void RegisterIcon(const IconResource& icon);
 
 class TApplication {
  public:
+  // Uses the running QApplication, or makes one from argc/argv (which must outlive this
+  // object). Making one aborts the process when no display can be opened: ask
+  // displayAvailable() first.
   TApplication(const char* name, int argc, char** argv, int showCommand);
   virtual ~TApplication();
+
+  // Whether the window system Qt will use can be reached: a non-windowing platform named in
+  // QT_QPA_PLATFORM (offscreen, minimal, vnc ...), an X server at DISPLAY that accepts a
+  // connection, or a Wayland compositor at WAYLAND_DISPLAY. Call before constructing.
+  static bool displayAvailable();
 
   // Creates the main window object and stores it in MainWindow.
   virtual void InitMainWindow() = 0;
@@ -286,6 +320,7 @@ class TApplication {
   const std::string& name() const { return name_; }
 
  private:
+  friend void mainWindowDestroyed(TApplication* app);
   std::string name_;
   int showCommand_;
   struct Impl;

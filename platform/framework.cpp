@@ -1,0 +1,250 @@
+// The application object and its message loop, popup menus, message boxes, system metrics
+// and the check for a reachable display.
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "platform/window_p.h"
+
+namespace platform {
+
+namespace {
+
+TApplication* latestApplication = nullptr;
+
+QWidget* widgetOf(TWindow* w) { return w != nullptr ? w->impl() : nullptr; }
+
+// ---- Is there a display? --------------------------------------------------------------------
+
+bool connectUnix(const std::string& path, bool abstract) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::size_t offset = abstract ? 1 : 0;  // abstract names start with a NUL byte
+  if (path.size() + offset >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path + offset, path.data(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool connectTcp(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  bool ok = false;
+  for (addrinfo* a = found; a != nullptr && !ok; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+    ::close(fd);
+  }
+  ::freeaddrinfo(found);
+  return ok;
+}
+
+// DISPLAY is [host]:number[.screen]; a local server listens on /tmp/.X11-unix/X<number>
+// (also as an abstract socket on Linux), a remote one on TCP port 6000 + number.
+bool x11Reachable() {
+  const char* env = std::getenv("DISPLAY");
+  if (env == nullptr || *env == '\0') return false;
+  const std::string display = env;
+  if (display.front() == '/') return connectUnix(display, false);
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return false;
+  std::string host = display.substr(0, colon);
+  if (const std::size_t slash = host.find('/'); slash != std::string::npos) host = host.substr(slash + 1);
+  const std::string rest = display.substr(colon + 1);
+  char* end = nullptr;
+  const long number = std::strtol(rest.c_str(), &end, 10);
+  if (end == rest.c_str() || number < 0 || number > 65535 - 6000) return false;
+  if (host.empty() || host == "unix") {
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    return connectUnix(path, true) || connectUnix(path, false);
+  }
+  return connectTcp(host, 6000 + static_cast<int>(number));
+}
+
+bool waylandReachable() {
+  if (const char* fd = std::getenv("WAYLAND_SOCKET"); fd != nullptr && *fd != '\0') return true;
+  const char* env = std::getenv("WAYLAND_DISPLAY");
+  const std::string name = env != nullptr && *env != '\0' ? env : "wayland-0";
+  if (name.front() == '/') return connectUnix(name, false);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  return connectUnix(std::string(runtime) + "/" + name, false);
+}
+
+// argc must outlive the QApplication made from it.
+int fallbackArgc = 1;
+char fallbackName[] = "application";
+char* fallbackArgv[] = {fallbackName, nullptr};
+
+}  // namespace
+
+TApplication* currentApplication() { return latestApplication; }
+
+// ---- TApplication ---------------------------------------------------------------------------
+
+struct TApplication::Impl {
+  int argc = 0;
+  std::unique_ptr<QApplication> ownApp;  // null when the caller made the QApplication
+  bool running = false;                  // inside Run's message loop
+  bool mainGone = false;                 // the main window has been destroyed
+};
+
+TApplication::TApplication(const char* name, int argc, char** argv, int showCommand)
+    : name_(name != nullptr ? name : ""), showCommand_(showCommand), impl_(std::make_unique<Impl>()) {
+  if (QApplication::instance() == nullptr) {
+    impl_->argc = argc;
+    const bool haveArgs = argc > 0 && argv != nullptr;
+    impl_->ownApp = std::make_unique<QApplication>(haveArgs ? impl_->argc : fallbackArgc,
+                                                   haveArgs ? argv : fallbackArgv);
+  }
+  // Hidden windows and message boxes come and go before the main window shows; only the
+  // main window's destruction ends the loop.
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (!name_.empty()) QCoreApplication::setApplicationName(QString::fromStdString(name_));
+  latestApplication = this;
+}
+
+TApplication::~TApplication() {
+  delete MainWindow;  // a main window that was never closed
+  MainWindow = nullptr;
+  if (latestApplication == this) latestApplication = nullptr;
+}
+
+bool TApplication::displayAvailable() {
+  const char* env = std::getenv("QT_QPA_PLATFORM");
+  const std::string chosen = env != nullptr ? env : "";
+  const bool anyServer = chosen.empty();
+  const bool wantsX = anyServer || chosen.find("xcb") != std::string::npos;
+  const bool wantsWayland = anyServer || chosen.find("wayland") != std::string::npos;
+  if (!wantsX && !wantsWayland) return true;  // offscreen, minimal, vnc, eglfs ...: no server
+  return (wantsX && x11Reachable()) || (wantsWayland && waylandReachable());
+}
+
+int TApplication::Run() {
+  InitMainWindow();
+  TWindow* main = MainWindow;
+  if (main == nullptr || !main->Create()) {
+    MessageBox(nullptr, "The main window could not be created.", name_, MB_OK | MB_ICONSTOP);
+    Status = -1;
+    return Status;
+  }
+  // SetupWindow may already have closed it.
+  if (MainWindow != nullptr && MainWindow->exists() && !impl_->mainGone) {
+    MainWindow->Show(showCommand_);
+    impl_->running = true;
+    QApplication::exec();
+    impl_->running = false;
+  }
+  return Status;
+}
+
+int TApplication::ExecDialog(TDialog* d) {
+  if (d == nullptr) return -1;
+  const int result = d->Execute();
+  delete d;
+  return result;
+}
+
+void mainWindowDestroyed(TApplication* app) {
+  app->Status = 0;
+  app->impl_->mainGone = true;
+  // Ends the message loop and any nested one (dialog, message box, menu) with it.
+  if (app->impl_->running) QCoreApplication::exit(0);
+}
+
+// ---- Popup menus ------------------------------------------------------------------------------
+
+void PopupMenu::AppendItem(std::uint16_t command, std::string text) { items_.push_back({command, std::move(text)}); }
+
+void PopupMenu::Track(Point p, TWindow* owner) {
+  std::uint16_t command = 0;
+  if (testhooks::menuChoice != nullptr) {
+    command = testhooks::menuChoice(*this, p);
+  } else {
+    QMenu menu(widgetOf(owner));
+    for (const Item& item : items_) {
+      QAction* action = menu.addAction(QString::fromStdString(item.text));
+      action->setData(item.command);
+    }
+    if (const QAction* chosen = menu.exec(QPoint(p.x, p.y)); chosen != nullptr)
+      command = static_cast<std::uint16_t>(chosen->data().toUInt());
+  }
+  // The owner may have gone while the menu was open.
+  if (command != 0 && owner != nullptr && owner->impl() != nullptr) owner->impl()->deliver({WM_COMMAND, command, 0});
+}
+
+// ---- Message boxes --------------------------------------------------------------------------
+
+int MessageBox(TWindow* owner, std::string_view text, std::string_view title, std::uint32_t flags) {
+  if (testhooks::messageBoxAnswer != nullptr) return testhooks::messageBoxAnswer(text, title, flags);
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (flags & 0xF0) {
+    case MB_ICONSTOP: icon = QMessageBox::Critical; break;
+    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+    default: break;
+  }
+  const bool retryCancel = (flags & 0x0F) == MB_RETRYCANCEL;
+  const QMessageBox::StandardButtons buttons =
+      retryCancel ? (QMessageBox::Retry | QMessageBox::Cancel) : QMessageBox::StandardButtons(QMessageBox::Ok);
+  QMessageBox box(icon, QString::fromUtf8(title.data(), qsizetype(title.size())),
+                  QString::fromUtf8(text.data(), qsizetype(text.size())), buttons, widgetOf(owner));
+  box.setEscapeButton(retryCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+  switch (box.exec()) {
+    case QMessageBox::Retry: return IDRETRY;
+    case QMessageBox::Cancel: return IDCANCEL;
+    default: return IDOK;
+  }
+}
+
+// ---- System metrics and memory -------------------------------------------------------------
+
+int GetSystemMetrics(Metric m) {
+  switch (m) {
+    case Metric::MenuBarHeight: {
+      // A one-item menu bar laid out in the application's font and style.
+      if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
+      QMenuBar bar;
+      bar.addAction(QStringLiteral("File"));
+      return bar.sizeHint().height();
+    }
+    // The frame this layer draws: a 4-pixel sizing frame whose outer line is the 1-pixel
+    // dialog frame, so a window with both is 4 + 1 - 1 = 4 pixels thick on each side.
+    case Metric::FrameWidth:
+    case Metric::FrameHeight: return 4;
+    case Metric::DialogFrameWidth:
+    case Metric::DialogFrameHeight: return 1;
+  }
+  return 0;
+}
+
+void CompactMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);  // hands free heap pages back to the system
+#endif
+}
+
+}  // namespace platform

@@ -1,0 +1,577 @@
+// Windows over Qt Widgets: the frameless widget behind a TWindow, its frame, client surface,
+// timers, mouse, capture and cursors, and the translation of Qt events into messages.
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "platform/window_p.h"
+
+namespace platform {
+
+namespace testhooks {
+int timerRefusals = 0;
+bool failBeginDefer = false;
+bool failDeferPos = false;
+int (*messageBoxAnswer)(std::string_view text, std::string_view title, std::uint32_t flags) = nullptr;
+std::uint16_t (*menuChoice)(const PopupMenu& menu, Point screen) = nullptr;
+}  // namespace testhooks
+
+namespace {
+
+// A posted message on its way through the Qt event queue.
+class MessageEvent : public QEvent {
+ public:
+  static QEvent::Type type() {
+    static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return t;
+  }
+  explicit MessageEvent(const Message& m) : QEvent(type()), msg(m) {}
+  Message msg;
+};
+
+// Window classes by name: registered once, shared by every later window of that name.
+std::map<std::string, WindowClass>& classRegistry() {
+  static std::map<std::string, WindowClass> registry;
+  return registry;
+}
+
+int dispatchDepth = 0;
+std::vector<TWindow*>& pendingDeletes() {
+  static std::vector<TWindow*> list;
+  return list;
+}
+
+void flushPendingDeletes() {
+  // A destructor may close further windows; take the list each round.
+  while (!pendingDeletes().empty()) {
+    std::vector<TWindow*> now;
+    now.swap(pendingDeletes());
+    for (TWindow* w : now) delete w;
+  }
+}
+
+std::int16_t clamp16(int v) {
+  return static_cast<std::int16_t>(
+      std::clamp(v, int{std::numeric_limits<std::int16_t>::min()}, int{std::numeric_limits<std::int16_t>::max()}));
+}
+
+// Frame thickness for a window style: a sizing frame and a dialog frame share one line, as the
+// defaults of the window size count it (frame + dialog frame - 1 on each side).
+int frameFor(std::uint32_t style) {
+  const bool thick = (style & WS_THICKFRAME) != 0;
+  const bool dlg = (style & WS_DLGFRAME) != 0;
+  if (thick && dlg) return GetSystemMetrics(Metric::FrameWidth) + GetSystemMetrics(Metric::DialogFrameWidth) - 1;
+  if (thick) return GetSystemMetrics(Metric::FrameWidth);
+  if (dlg) return GetSystemMetrics(Metric::DialogFrameWidth);
+  return 0;
+}
+
+QColor qcolour(Colour c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+bool onWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+
+}  // namespace
+
+// ---- Dispatch scope and deferred deletes ------------------------------------------------------
+
+DispatchScope::DispatchScope() { ++dispatchDepth; }
+DispatchScope::~DispatchScope() {
+  if (--dispatchDepth == 0) flushPendingDeletes();
+}
+bool DispatchScope::active() { return dispatchDepth > 0; }
+
+void deleteWhenIdle(TWindow* w) {
+  if (DispatchScope::active()) {
+    if (std::find(pendingDeletes().begin(), pendingDeletes().end(), w) == pendingDeletes().end())
+      pendingDeletes().push_back(w);
+  } else {
+    delete w;
+  }
+}
+
+Qt::CursorShape cursorShape(Cursor c) {
+  switch (c) {
+    case Cursor::Hourglass: return Qt::WaitCursor;
+    case Cursor::None: return Qt::BlankCursor;
+    case Cursor::Arrow: break;
+  }
+  return Qt::ArrowCursor;
+}
+
+// ---- WindowImpl ---------------------------------------------------------------------------
+
+WindowImpl::WindowImpl(TWindow* owner, const std::string& className, const WindowClass& wc)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      owner_(owner),
+      className_(className),
+      border_(frameFor(owner->Attr.Style)),
+      sizable_((owner->Attr.Style & WS_THICKFRAME) != 0),
+      background_(wc.background) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);  // moves without a button pressed are messages too
+  setWindowTitle(QString::fromStdString(owner->title()));
+  setMinimumSize(2 * border_ + 1, 2 * border_ + 1);
+  setClassCursor(wc.cursor);
+}
+
+WindowImpl::~WindowImpl() = default;
+
+QRect WindowImpl::clientRect() const {
+  return QRect(border_, border_, std::max(0, width() - 2 * border_), std::max(0, height() - 2 * border_));
+}
+
+void WindowImpl::detach() {
+  owner_ = nullptr;
+  stopAllTimers();
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+void WindowImpl::deliver(Message msg) {
+  if (owner_ == nullptr) return;
+  DispatchScope scope;
+  owner_->Dispatch(msg);
+}
+
+bool WindowImpl::startTimer(int id, int milliseconds) {
+  timers_[id].start(milliseconds, this);
+  return timers_[id].isActive();
+}
+
+void WindowImpl::stopTimer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  it->second.stop();
+  timers_.erase(it);
+}
+
+void WindowImpl::stopAllTimers() {
+  for (auto& [id, timer] : timers_) timer.stop();
+  timers_.clear();
+}
+
+void WindowImpl::setClassCursor(Cursor c) {
+  classCursor_ = c;
+  setCursor(cursorShape(c));
+}
+
+void WindowImpl::invalidate() {
+  needsPaint_ = true;
+  update();
+}
+
+std::uint16_t WindowImpl::sizeType() const {
+  if (isMinimized()) return SIZE_MINIMIZED;
+  if (isMaximized()) return SIZE_MAXIMIZED;
+  return SIZE_RESTORED;
+}
+
+Point WindowImpl::clientPoint(const QMouseEvent* e) const {
+  const QPoint local = mapFromGlobal(e->globalPosition().toPoint());
+  return {clamp16(local.x() - border_), clamp16(local.y() - border_)};
+}
+
+Qt::Edges WindowImpl::frameEdges(QPoint p) const {
+  Qt::Edges edges;
+  if (!sizable_ || border_ == 0) return edges;
+  // Corners are grabbed over a longer stretch of the frame, as is usual, so they can be hit.
+  const int corner = std::max(border_ * 4, 16);
+  const bool inFrame = !clientRect().contains(p);
+  if (!inFrame) return edges;
+  if (p.x() < corner) edges |= Qt::LeftEdge;
+  if (p.x() >= width() - corner) edges |= Qt::RightEdge;
+  if (p.y() < corner) edges |= Qt::TopEdge;
+  if (p.y() >= height() - corner) edges |= Qt::BottomEdge;
+  // Along the middle of an edge only that edge moves.
+  if (p.x() >= border_ && p.x() < width() - border_) edges &= ~(Qt::LeftEdge | Qt::RightEdge);
+  if (p.y() >= border_ && p.y() < height() - border_) edges &= ~(Qt::TopEdge | Qt::BottomEdge);
+  return edges;
+}
+
+void WindowImpl::paintEvent(QPaintEvent*) {
+  if (needsPaint_ && owner_ != nullptr && !backing_.isNull()) {
+    needsPaint_ = false;
+    backing_.fill(qcolour(background_));
+    Surface dc(&backing_);
+    DispatchScope scope;
+    owner_->Paint(dc);
+  }
+  QPainter p(this);
+  if (border_ > 0) {
+    // The sizing frame: a dark outer line, then light grey up to the client area.
+    p.fillRect(rect(), QColor(0xC0, 0xC0, 0xC0));
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+  p.drawImage(border_, border_, backing_);
+}
+
+void WindowImpl::resizeEvent(QResizeEvent*) {
+  const QRect c = clientRect();
+  if (backing_.size() != c.size()) {
+    backing_ = QImage(c.size(), QImage::Format_RGB32);
+    backing_.fill(qcolour(background_));
+  }
+  invalidate();  // the class redraws the whole window on any resize
+  deliver({WM_SIZE, sizeType(), makeLParam(clamp16(c.width()), clamp16(c.height()))});
+}
+
+void WindowImpl::moveEvent(QMoveEvent*) {
+  const QPoint origin = mapToGlobal(QPoint(border_, border_));
+  deliver({WM_MOVE, 0, makeLParam(clamp16(origin.x()), clamp16(origin.y()))});
+}
+
+void WindowImpl::closeEvent(QCloseEvent* e) {
+  // The window system's close request becomes a message; the window goes only through
+  // CloseWindow (or the default handling of WM_CLOSE, which calls it).
+  e->ignore();
+  deliver({WM_CLOSE, 0, 0});
+}
+
+void WindowImpl::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange) {
+    const QRect c = clientRect();
+    deliver({WM_SIZE, sizeType(), makeLParam(clamp16(c.width()), clamp16(c.height()))});
+  }
+}
+
+void WindowImpl::timerEvent(QTimerEvent* e) {
+  for (const auto& [id, timer] : timers_) {
+    if (timer.timerId() == e->timerId()) {
+      deliver({WM_TIMER, static_cast<std::uint16_t>(id), 0});
+      return;
+    }
+  }
+  QWidget::timerEvent(e);
+}
+
+void WindowImpl::customEvent(QEvent* e) {
+  if (e->type() == MessageEvent::type()) deliver(static_cast<MessageEvent*>(e)->msg);
+}
+
+void WindowImpl::mousePressEvent(QMouseEvent* e) {
+  const bool captured = QWidget::mouseGrabber() == this;
+  const Qt::Edges edges = captured ? Qt::Edges() : frameEdges(e->position().toPoint());
+  if (edges) {
+    // The sizing frame: the window system resizes where it can, else we follow the pointer.
+    if (e->button() == Qt::LeftButton && !(windowHandle() != nullptr && windowHandle()->startSystemResize(edges))) {
+      resizing_ = edges;
+      resizeStart_ = e->globalPosition().toPoint();
+      resizeGeometry_ = geometry();
+    }
+    return;
+  }
+  const Point p = clientPoint(e);
+  if (e->button() == Qt::LeftButton) {
+    deliver({WM_LBUTTONDOWN, 0, makeLParam(p.x, p.y)});
+  } else if (e->button() == Qt::RightButton) {
+    // A Wayland client cannot place its own window: the drag goes to the compositor.
+    if (onWayland() && windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    deliver({WM_RBUTTONDOWN, 0, makeLParam(p.x, p.y)});
+  }
+}
+
+void WindowImpl::mouseReleaseEvent(QMouseEvent* e) {
+  if (resizing_ && e->button() == Qt::LeftButton) {
+    resizing_ = {};
+    return;
+  }
+  const bool captured = QWidget::mouseGrabber() == this;
+  if (!captured && frameEdges(e->position().toPoint())) return;
+  if (e->button() == Qt::RightButton) {
+    const Point p = clientPoint(e);
+    deliver({WM_RBUTTONUP, 0, makeLParam(p.x, p.y)});
+  }
+}
+
+void WindowImpl::mouseMoveEvent(QMouseEvent* e) {
+  if (resizing_) {
+    const QPoint d = e->globalPosition().toPoint() - resizeStart_;
+    QRect g = resizeGeometry_;
+    const int minSide = 2 * border_ + 1;
+    if (resizing_ & Qt::LeftEdge) g.setLeft(std::min(g.left() + d.x(), g.right() - minSide + 1));
+    if (resizing_ & Qt::RightEdge) g.setRight(std::max(g.right() + d.x(), g.left() + minSide - 1));
+    if (resizing_ & Qt::TopEdge) g.setTop(std::min(g.top() + d.y(), g.bottom() - minSide + 1));
+    if (resizing_ & Qt::BottomEdge) g.setBottom(std::max(g.bottom() + d.y(), g.top() + minSide - 1));
+    setGeometry(g);
+    return;
+  }
+  const bool captured = QWidget::mouseGrabber() == this;
+  const Qt::Edges edges = captured ? Qt::Edges() : frameEdges(e->position().toPoint());
+  if (edges) {
+    const bool diagonal = (edges & (Qt::LeftEdge | Qt::RightEdge)) && (edges & (Qt::TopEdge | Qt::BottomEdge));
+    if (!diagonal)
+      setCursor((edges & (Qt::LeftEdge | Qt::RightEdge)) ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+    else if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+      setCursor(Qt::SizeFDiagCursor);
+    else
+      setCursor(Qt::SizeBDiagCursor);
+    return;
+  }
+  if (cursor().shape() != cursorShape(classCursor_)) setCursor(cursorShape(classCursor_));
+  const Point p = clientPoint(e);
+  deliver({WM_MOUSEMOVE, 0, makeLParam(p.x, p.y)});
+}
+
+// ---- TWindow ----------------------------------------------------------------------------------
+
+TWindow::TWindow(TWindow* parent, const char* title)
+    : parent_(parent), title_(title != nullptr ? title : ""), application_(currentApplication()) {}
+
+TWindow::~TWindow() {
+  if (application_ != nullptr && application_->MainWindow == this) application_->MainWindow = nullptr;
+  pendingDeletes().erase(std::remove(pendingDeletes().begin(), pendingDeletes().end(), this), pendingDeletes().end());
+  if (impl_) {
+    impl_->detach();
+    impl_->hide();
+    // The widget may be in the middle of one of its own event handlers.
+    if (DispatchScope::active())
+      impl_.release()->deleteLater();
+    else
+      impl_.reset();
+  }
+}
+
+const char* TWindow::GetClassName() { return "TWindow"; }
+void TWindow::GetWindowClass(WindowClass& wc) { wc = WindowClass{}; }
+void TWindow::SetupWindow() {}
+void TWindow::Paint(Surface&) {}
+bool TWindow::CanClose() { return true; }
+
+bool TWindow::Dispatch(Message& msg) {
+  switch (msg.message) {
+    case WM_SIZE:
+      // The window system's outer size, whatever the message says (Move posts it with zero).
+      if (msg.wParam == SIZE_RESTORED && impl_) {
+        const QRect outer = impl_->frameGeometry();
+        Attr.W = outer.width();
+        Attr.H = outer.height();
+      }
+      return true;
+    case WM_MOVE:
+      if (impl_ && !impl_->isMinimized() && !impl_->isMaximized()) {
+        const QRect outer = impl_->frameGeometry();
+        Attr.X = outer.x();
+        Attr.Y = outer.y();
+      }
+      return true;
+    case WM_CLOSE:
+      CloseWindow();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TWindow::Create() {
+  if (impl_) return true;
+  if (application_ == nullptr) application_ = currentApplication();
+  const std::string name = GetClassName();
+  auto& registry = classRegistry();
+  auto it = registry.find(name);
+  if (it == registry.end()) {
+    WindowClass wc;
+    GetWindowClass(wc);
+    it = registry.emplace(name, wc).first;
+  }
+  impl_ = std::make_unique<WindowImpl>(this, name, it->second);
+  impl_->setGeometry(Attr.X, Attr.Y, std::max(Attr.W, impl_->minimumWidth()), std::max(Attr.H, impl_->minimumHeight()));
+  // Qt sends the first resize only when the widget is shown; the client surface is usable now.
+  const QRect c = impl_->clientRect();
+  impl_->backing() = QImage(c.size(), QImage::Format_RGB32);
+  impl_->backing().fill(qcolour(it->second.background));
+  // SetupWindow may close the window; the object then goes when the scope ends.
+  bool made = false;
+  {
+    DispatchScope scope;
+    SetupWindow();
+    made = exists();
+  }
+  return made;
+}
+
+void TWindow::CloseWindow() {
+  if (!CanClose()) return;
+  const bool wasMain = application_ != nullptr && application_->MainWindow == this;
+  if (impl_) {
+    impl_->detach();
+    impl_->hide();
+    impl_.release()->deleteLater();
+  }
+  if (wasMain) mainWindowDestroyed(application_);
+  deleteWhenIdle(this);
+}
+
+bool TWindow::exists() const { return impl_ != nullptr; }
+
+Rect TWindow::GetWindowRect() const {
+  if (!impl_) return {Attr.X, Attr.Y, Attr.X + Attr.W, Attr.Y + Attr.H};
+  const QRect g = impl_->frameGeometry();
+  return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+}
+
+Rect TWindow::GetClientRect() const {
+  if (!impl_) {
+    const int b = frameFor(Attr.Style);
+    return {0, 0, std::max(0, Attr.W - 2 * b), std::max(0, Attr.H - 2 * b)};
+  }
+  const QRect c = impl_->clientRect();
+  return {0, 0, c.width(), c.height()};
+}
+
+Point TWindow::ClientToScreen(Point p) const {
+  if (!impl_) {
+    const int b = frameFor(Attr.Style);
+    return {clamp16(Attr.X + b + p.x), clamp16(Attr.Y + b + p.y)};
+  }
+  const QPoint s = impl_->mapToGlobal(QPoint(impl_->border() + p.x, impl_->border() + p.y));
+  return {clamp16(s.x()), clamp16(s.y())};
+}
+
+bool TWindow::SetTimer(int id, int milliseconds) {
+  if (testhooks::timerRefusals > 0) {
+    --testhooks::timerRefusals;
+    return false;
+  }
+  return impl_ && impl_->startTimer(id, milliseconds);
+}
+
+void TWindow::KillTimer(int id) {
+  if (impl_) impl_->stopTimer(id);
+}
+
+void TWindow::SetCapture() {
+  if (impl_) impl_->grabMouse();
+}
+
+void TWindow::ReleaseCapture() {
+  if (impl_ && QWidget::mouseGrabber() == impl_.get()) impl_->releaseMouse();
+}
+
+void TWindow::SetClassCursor(Cursor c) {
+  if (!impl_) return;
+  impl_->setClassCursor(c);
+  classRegistry()[impl_->className()].cursor = c;
+}
+
+std::unique_ptr<Surface> TWindow::GetDC() {
+  if (!impl_) {
+    // No window: drawing goes nowhere.
+    static QImage nowhere(1, 1, QImage::Format_RGB32);
+    return std::make_unique<Surface>(&nowhere);
+  }
+  return std::make_unique<Surface>(&impl_->backing());
+}
+
+void TWindow::ReleaseDC(std::unique_ptr<Surface> dc) {
+  dc.reset();
+  if (impl_) impl_->update(impl_->clientRect());
+}
+
+void TWindow::PostMessage(Message msg) {
+  if (impl_) QCoreApplication::postEvent(impl_.get(), new MessageEvent(msg));
+}
+
+void TWindow::Show(int showCommand) {
+  if (!impl_) return;
+  switch (showCommand) {
+    case SW_HIDE: impl_->hide(); break;
+    case SW_SHOWMINIMIZED: impl_->showMinimized(); break;
+    case SW_SHOWMAXIMIZED: impl_->showMaximized(); break;
+    case SW_SHOWNOACTIVATE:
+      impl_->setAttribute(Qt::WA_ShowWithoutActivating);
+      impl_->show();
+      break;
+    default: impl_->show(); break;
+  }
+}
+
+// ---- Cursors ----------------------------------------------------------------------------------
+
+Cursor SetCursor(Cursor c) {
+  // The current cursor overrides every window's class cursor until it is set back to the arrow.
+  static Cursor current = Cursor::Arrow;
+  const Cursor before = current;
+  current = c;
+  if (c == Cursor::Arrow) {
+    while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
+  } else if (QGuiApplication::overrideCursor() != nullptr) {
+    QGuiApplication::changeOverrideCursor(cursorShape(c));
+  } else {
+    QGuiApplication::setOverrideCursor(cursorShape(c));
+  }
+  return before;
+}
+
+// ---- Deferred positioning ---------------------------------------------------------------------
+
+class DeferBatch {
+ public:
+  struct Move {
+    TWindow* window;
+    int x, y, cx, cy;
+    std::uint32_t flags;
+  };
+  std::vector<Move> moves;
+};
+
+DeferBatch* BeginDeferWindowPos(int count) {
+  if (testhooks::failBeginDefer || count < 0) return nullptr;
+  auto* batch = new DeferBatch;
+  batch->moves.reserve(static_cast<std::size_t>(count));
+  return batch;
+}
+
+DeferBatch* DeferWindowPos(DeferBatch* batch, TWindow* w, int x, int y, int cx, int cy, std::uint32_t flags) {
+  if (batch == nullptr) return nullptr;
+  if (testhooks::failDeferPos || w == nullptr) {
+    delete batch;
+    return nullptr;
+  }
+  batch->moves.push_back({w, x, y, cx, cy, flags});
+  return batch;
+}
+
+bool EndDeferWindowPos(DeferBatch* batch) {
+  if (batch == nullptr) return false;
+  for (const DeferBatch::Move& m : batch->moves) {
+    WindowImpl* impl = m.window->impl();
+    if (impl == nullptr) continue;
+    // The outer position; a frameless widget's frame is its own rectangle. A Wayland
+    // compositor ignores it (the drag itself is handed to the compositor there).
+    if ((m.flags & SWP_NOSIZE) == 0) impl->resize(m.cx, m.cy);
+    impl->move(m.x, m.y);
+    impl->raise();
+    if ((m.flags & SWP_SHOWWINDOW) != 0) impl->show();
+  }
+  delete batch;
+  return true;
+}
+
+// ---- Screens ------------------------------------------------------------------------------
+
+std::vector<Rect> GetScreenRects() {
+  std::vector<Rect> rects;
+  if (QGuiApplication::instance() == nullptr) return rects;
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    rects.push_back({g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
+  }
+  return rects;
+}
+
+std::string PlatformName() {
+  if (QGuiApplication::instance() == nullptr) return {};
+  return QGuiApplication::platformName().toStdString();
+}
+
+}  // namespace platform

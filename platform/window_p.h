@@ -1,0 +1,101 @@
+// The Qt side of a TWindow: a frameless top-level widget that draws the window's frame, keeps
+// the client area's backing image, and turns Qt events into Message records. Private to
+// platform/.
+#pragma once
+
+#include <QBasicTimer>
+#include <QImage>
+#include <QWidget>
+#include <map>
+#include <string>
+
+#include "platform/framework.h"
+
+namespace platform {
+
+class WindowImpl : public QWidget {
+ public:
+  WindowImpl(TWindow* owner, const std::string& className, const WindowClass& wc);
+  ~WindowImpl() override;
+
+  // Frame thickness on each side, pixels: what our layer draws around the client area.
+  int border() const { return border_; }
+  QRect clientRect() const;       // in widget coordinates
+  QImage& backing() { return backing_; }
+  const std::string& className() const { return className_; }
+
+  // Cuts the widget loose from its TWindow: no more messages are delivered.
+  void detach();
+  TWindow* owner() const { return owner_; }
+
+  // Sends msg through the owner's Dispatch now.
+  void deliver(Message msg);
+
+  bool startTimer(int id, int milliseconds);
+  void stopTimer(int id);
+  void stopAllTimers();
+
+  void setClassCursor(Cursor c);
+  Cursor classCursor() const { return classCursor_; }
+
+  // The client area needs a full Paint before it is next shown (after a resize, at first show).
+  void invalidate();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  void customEvent(QEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+
+ private:
+  // The client position of a pointer event, from its global position so that it stays right
+  // while the window is being moved under the pointer; clamped to 16 bits.
+  Point clientPoint(const QMouseEvent* e) const;
+  // Which edges of the sizing frame the widget point p lies on (none: client area).
+  Qt::Edges frameEdges(QPoint p) const;
+  std::uint16_t sizeType() const;
+
+  TWindow* owner_;
+  std::string className_;
+  int border_ = 0;
+  bool sizable_ = false;
+  Colour background_;
+  Cursor classCursor_ = Cursor::Arrow;
+  QImage backing_;
+  bool needsPaint_ = true;
+  std::map<int, QBasicTimer> timers_;
+  // Manual resize, where the window system offers none: the edges dragged, and the pointer
+  // and geometry when the drag began.
+  Qt::Edges resizing_;
+  QPoint resizeStart_;
+  QRect resizeGeometry_;
+};
+
+// Counts messages being handled on the stack; objects closed meanwhile are deleted when the
+// outermost handler returns, so no handler runs on a deleted window.
+class DispatchScope {
+ public:
+  DispatchScope();
+  ~DispatchScope();
+  DispatchScope(const DispatchScope&) = delete;
+  DispatchScope& operator=(const DispatchScope&) = delete;
+  static bool active();
+};
+
+// Deletes w now, or when the outermost handler returns if one is running.
+void deleteWhenIdle(TWindow* w);
+
+// The application the next window belongs to (the most recently constructed one), or null.
+TApplication* currentApplication();
+// Called when the main window of app has been destroyed: ends its message loop with status 0.
+void mainWindowDestroyed(TApplication* app);
+
+Qt::CursorShape cursorShape(Cursor c);
+
+}  // namespace platform
