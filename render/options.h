@@ -1,0 +1,55 @@
+// Command line of umbrixwin-render: what to draw, how large, and where to write it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace render {
+
+// Largest width or height of a picture, pixels.
+inline constexpr int kMaxSide = 16384;
+
+// The instants a picture can show, seconds since 1970-01-01 00:00 UTC. A fresh clock record
+// projects the lit region only for times more than ten minutes after 1970; the upper end is
+// the last second a four-digit ISO year can name.
+inline constexpr std::int64_t kEarliest = 601;            // 1970-01-01T00:10:01Z
+inline constexpr std::int64_t kLatest = 253402300799;     // 9999-12-31T23:59:59Z
+
+enum class Format { Png, Pbm };
+
+struct Options {
+  std::int64_t when = 0;  // seconds since 1970-01-01 00:00 UTC
+  int width = 0;          // picture size in pixels; 0 x 0 until resolved by resolveSize
+  int height = 0;
+  bool sizeGiven = false;
+  bool showTime = true;   // false: the map fills the picture
+  bool invert = false;    // every copy inverted, as on a two-colour display
+  std::string output;     // file name, or "-" for standard output
+  Format format = Format::Png;
+};
+
+struct Parsed {
+  enum Kind { Run, Help, Version, Error } kind = Error;
+  Options options;
+  std::string error;  // one line, without the program name, when kind is Error
+};
+
+// Parses args (without the program name). nowSeconds is the instant that "now" and the default
+// mean. Size is left 0 x 0 unless --size is given; see resolveSize.
+Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds);
+
+// TIME as ISO 8601 (with Z, an offset, or neither for local time), "now", or "@seconds".
+// Returns seconds since 1970 within [kEarliest, kLatest], or nothing with *error set.
+std::optional<std::int64_t> parseTime(std::string_view text, std::int64_t nowSeconds, std::string* error);
+
+// Fills in the default size when none was given: 640 x (320 + bandHeight), or 640 x 320 with
+// the band left out.
+void resolveSize(Options& options, int bandHeight);
+
+std::string helpText();
+std::string versionText();
+
+}  // namespace render

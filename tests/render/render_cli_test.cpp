@@ -1,0 +1,121 @@
+// The umbrixwin-render program as a user runs it: files written whole or not at all, one-line
+// errors with status 2, standard output, help.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+  int status;
+  QByteArray out;
+  QByteArray err;
+};
+
+Outcome run(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(UMBRIXWIN_RENDER), args);
+  EXPECT_TRUE(p.waitForFinished(60000));
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+          p.readAllStandardError()};
+}
+
+TEST(RenderCli, BadInputIsOneLineStatusTwoAndLeavesNoFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString d = dir.path();
+  // A regular file where a directory should be: unwritable even for root.
+  QFile blocker(d + "/notadir");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  // An earlier picture that a failed run must leave as it was.
+  QFile old(d + "/old.png");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+
+  struct Case {
+    const char* name;
+    QStringList args;
+  } cases[] = {
+      {"unparsable time", {"--at", "yesterday", "-o", d + "/a.png"}},
+      {"zero size", {"--size", "0x320", "-o", d + "/a.png"}},
+      {"negative size", {"--size", "640x-1", "-o", d + "/a.png"}},
+      {"size over 16384", {"--size", "16385x2", "-o", d + "/a.png"}},
+      {"unknown extension", {"-o", d + "/a.gif"}},
+      {"unwritable path", {"-o", d + "/notadir/a.png"}},
+      {"failure keeps an older file", {"--size", "0x0", "-o", d + "/old.png"}},
+  };
+  const QStringList before = QDir(d).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  for (const auto& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 2) << "case " << c.name;
+    EXPECT_TRUE(r.err.startsWith("umbrixwin-render: ")) << "case " << c.name << ": got " << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << "case " << c.name << ": want one line, got " << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << "case " << c.name;
+    EXPECT_EQ(QDir(d).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
+        << "case " << c.name << ": a file was left behind";
+  }
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "old");
+}
+
+TEST(RenderCli, WritesPngToFileAndStandardOutputAlikeWithoutADisplay) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+  bare.remove("QT_QPA_PLATFORM");
+  bare.remove("DISPLAY");
+  bare.remove("WAYLAND_DISPLAY");
+  bare.insert("TZ", "UTC");
+
+  const QString file = dir.path() + "/map.png";
+  const Outcome toFile = run({"--at", "2026-06-21T12:00:00Z", "-o", file}, bare);
+  ASSERT_EQ(toFile.status, 0) << toFile.err.toStdString();
+  EXPECT_TRUE(toFile.err.isEmpty()) << toFile.err.toStdString();
+  const QImage fromFile(file, "PNG");
+  ASSERT_FALSE(fromFile.isNull());
+  EXPECT_EQ(fromFile.width(), 640);
+  EXPECT_GT(fromFile.height(), 320) << "the band is below the map by default";
+
+  const Outcome toStdout = run({"--at", "@1782043200", "-o", "-"}, bare);
+  ASSERT_EQ(toStdout.status, 0) << toStdout.err.toStdString();
+  const QImage fromStdout = QImage::fromData(toStdout.out, "PNG");
+  EXPECT_TRUE(fromStdout == fromFile);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"map.png"}) << "no temporary left";
+
+  const Outcome sized = run({"--at", "@1782043200", "--size", "320x100", "--no-time", "-o", file}, bare);
+  ASSERT_EQ(sized.status, 0) << sized.err.toStdString();
+  EXPECT_EQ(QImage(file).size(), QSize(320, 100));
+}
+
+TEST(RenderCli, WritesThePbmMapRaster) {
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/map.pbm";
+  const Outcome r = run({"--at", "@1782043200", "--invert", "-o", file});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.startsWith("P4\n640 320\n"));
+  EXPECT_EQ(bytes.size(), 11 + 80 * 320);
+}
+
+TEST(RenderCli, HelpAndVersion) {
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.startsWith("Usage: umbrixwin-render"));
+  for (const char* option : {"--at", "--size", "--no-time", "--invert", "-o", "--version", "Example"})
+    EXPECT_TRUE(help.out.contains(option)) << option;
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "umbrixwin-render 1.0\n");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Off-screen pictures: shading in the right place, the band, inversion, the bare map and PBM.
+#include "render/snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <ctime>
+
+#include "bitmaps/bitmaps.h"
+
+namespace {
+
+constexpr int kBand = 24;                   // any band height serves these tests
+constexpr std::int64_t kJ2000 = 946728000;  // 2000-01-01T12:00:00Z: sub-sun column 321
+constexpr std::int64_t kSolstice = 1782043200;  // 2026-06-21T12:00:00Z
+
+// Fraction of white pixels in the (2r+1)^2 block around (cx, cy).
+double whiteShare(const QImage& img, int cx, int cy, int r) {
+  int white = 0, all = 0;
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x, ++all)
+      if ((img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) ++white;
+  return static_cast<double>(white) / all;
+}
+
+int rowOf(double latitude) { return static_cast<int>((90.0 - latitude) * kMapHeight / 180.0); }
+
+TEST(RenderPicture, DaylightIsCentredOnTheSubSunPoint) {
+  // J2000: sub-sun column 321, declination -23.0; the lit region shows as white background.
+  const QImage img = render::renderPicture(kJ2000, 640, 320, false, false, kBand);
+  const int dayRow = rowOf(-23.0), nightRow = rowOf(23.0);
+  struct Case {
+    const char* name;
+    int x, y;
+    bool day;
+  } cases[] = {
+      {"sub-sun point", 321, dayRow, true},
+      {"antipode", 1 + 10, nightRow, false},  // column 1 and a little east, clear of the map's edge
+      {"6 hours east of the sub-sun point, north", 321 + 160 + 20, rowOf(60.0), false},
+      {"south polar summer", 100, rowOf(-80.0), true},
+      {"north polar winter, Arctic Ocean", 40, rowOf(78.0), false},
+  };
+  for (const auto& c : cases) {
+    const double share = whiteShare(img, c.x, c.y, 8);
+    if (c.day)
+      EXPECT_GT(share, 0.8) << "case " << c.name << ": want day (mostly white), got white share " << share;
+    else
+      EXPECT_LT(share, 0.2) << "case " << c.name << ": want night (mostly black), got white share " << share;
+  }
+}
+
+TEST(RenderPicture, BandSitsBelowTheMapWithItsRedTimeLine) {
+  const QImage img = render::renderPicture(kSolstice, 640, 320 + kBand, true, false, kBand);
+  ASSERT_EQ(img.size(), QSize(640, 320 + kBand));
+  int redInMap = 0, redInBand = 0, greyInBand = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb p = img.pixel(x, y) & 0xFFFFFF;
+      if (p == 0xFF0000) ++(y < 320 ? redInMap : redInBand);
+      if (p == 0xC0C0C0 && y >= 320) ++greyInBand;
+    }
+  EXPECT_EQ(redInMap, 0);
+  EXPECT_GT(redInBand, 200) << "the time line is drawn in red";
+  EXPECT_GT(greyInBand, 640 * kBand / 2) << "on a grey band";
+}
+
+TEST(RenderPicture, InvertFlipsEveryPixelOfMapAndBand) {
+  for (const bool showTime : {true, false}) {
+    QImage plain = render::renderPicture(kSolstice, 500, 300, showTime, false, kBand);
+    const QImage inverted = render::renderPicture(kSolstice, 500, 300, showTime, true, kBand);
+    plain.invertPixels();
+    EXPECT_TRUE(plain == inverted) << "case showTime=" << showTime;
+  }
+}
+
+TEST(RenderPicture, RepeatedRendersInOneProcessDoNotInfluenceEachOther) {
+  // The one clock record is reused; a stale drawn column or table would shift the shading.
+  const QImage first = render::renderPicture(kJ2000, 640, 344, true, false, kBand);
+  (void)render::renderPicture(kSolstice, 640, 344, true, false, kBand);
+  (void)render::renderMap(kSolstice + 3 * 3600, false);
+  const QImage again = render::renderPicture(kJ2000, 640, 344, true, false, kBand);
+  EXPECT_TRUE(first == again);
+}
+
+TEST(RenderMap, IsThePictureWithoutBandUnscaledAndItsPbmSaysTheSame) {
+  const QImage map = render::renderMap(kSolstice, false);
+  ASSERT_EQ(map.size(), QSize(kMapWidth, kMapHeight));
+  ASSERT_EQ(map.format(), QImage::Format_MonoLSB);
+  const QImage picture = render::renderPicture(kSolstice, 640, 320, false, false, kBand);
+  const QImage pbm = QImage::fromData(render::encodePbm(map), "PBM");
+  ASSERT_FALSE(pbm.isNull());
+  const QByteArray bytes = render::encodePbm(map);
+  EXPECT_TRUE(bytes.startsWith("P4\n640 320\n")) << bytes.left(12).toStdString();
+  EXPECT_EQ(bytes.size(), 11 + 80 * 320) << "raw 1-bit rows";
+
+  QImage inverted = render::renderMap(kSolstice, true);
+  int mismatches = 0;
+  for (int y = 0; y < kMapHeight; ++y)
+    for (int x = 0; x < kMapWidth; ++x) {
+      const bool white = (picture.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+      mismatches += white != ((map.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF);
+      mismatches += white != ((pbm.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF);
+      mismatches += white == ((inverted.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF);
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  QGuiApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
