@@ -7,15 +7,17 @@
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;     // s / day
-constexpr double kEpoch1900 = 2415020.0;       // Julian date of 1900 Jan 0.5 (noon), days
-constexpr double kDaysPerCentury = 36525.0;    // days / Julian century
-constexpr double kHoursPerDay = 24.0;          // h / day
+constexpr double kSecondsPerDay = 86400.0;         // s / day
+constexpr double kEpoch1900 = 2415020.0;           // Julian date of 1900 Jan 0.5 (noon), days
+constexpr double kDaysPerCentury = 36525.0;        // days / Julian century
+constexpr double kHoursPerDay = 24.0;              // h / day
 constexpr double kSiderealPerSolar = 1.002737908;  // sidereal h / UT h
-constexpr double kKeplerTolerance = 0.000001;  // rad; stop once a correction started this close
+constexpr double kKeplerTolerance = 0.000001;      // rad; stop once a correction started this close
 
 // A calendar-record member as the 16-bit signed field it stands for.
-int16_t field16(int v) { return static_cast<int16_t>(v); }
+int16_t field16(int v) {
+  return static_cast<int16_t>(v);
+}
 
 }  // namespace
 
@@ -48,7 +50,7 @@ double jtime(const std::tm& tm) {
 double gmst(double jd) {
   // Julian centuries from 1900 Jan 0.5 to the 0h UT that precedes jd.
   const double t = (std::floor(jd + 0.5) - 0.5 - kEpoch1900) / kDaysPerCentury;
-  double t0 = 6.6460656 + 2400.051262 * t + 0.00002581 * t * t;  // h, sidereal time at 0h UT
+  double t0 = 6.6460656 + 2400.051262 * t + 0.00002581 * t * t;          // h, sidereal time at 0h UT
   const double ut = ((jd + 0.5) - std::floor(jd + 0.5)) * kHoursPerDay;  // h since 0h UT
   t0 = t0 + ut * kSiderealPerSolar;
   return t0 - kHoursPerDay * std::floor(t0 / kHoursPerDay);
@@ -66,7 +68,9 @@ double kepler(double m, double ecc) {
   return e;
 }
 
-double reduceAngle(double a) { return a - 360.0 * std::floor(a / 360.0); }
+double reduceAngle(double a) {
+  return a - 360.0 * std::floor(a / 360.0);
+}
 
 void sunpos(double jd, int16_t nutation, double* ra, double* dec, double* rv, double* eclipticLon) {
   const double t = (jd - kEpoch1900) / kDaysPerCentury;  // Julian centuries from 1900 Jan 0.5
@@ -95,9 +99,9 @@ void sunpos(double jd, int16_t nutation, double* ra, double* dec, double* rv, do
   // Computed from the locals only, so that aliased result pointers cannot feed back.
   const double lon = theta;
   const double r = (1.0000002 * (1 - e * e)) / (1 + e * std::cos(v * kDegToRad));
-  const double alpha =
-      reduceAngle(std::atan2(std::cos(eps * kDegToRad) * std::sin(theta * kDegToRad), std::cos(theta * kDegToRad)) /
-                  kDegToRad);
+  const double alpha = reduceAngle(
+      std::atan2(std::cos(eps * kDegToRad) * std::sin(theta * kDegToRad), std::cos(theta * kDegToRad)) /
+      kDegToRad);
   const double delta = std::asin(std::sin(eps * kDegToRad) * std::sin(theta * kDegToRad)) / kDegToRad;
 
   *eclipticLon = lon;

@@ -14,7 +14,9 @@ constexpr double kTraceStep = 0.031415926535897934;  // rad, pi/100
 constexpr int16_t kUnreached = -1;
 
 // Truncation toward zero, keeping 16 bits.
-int16_t toInt16(double v) { return static_cast<int16_t>(static_cast<int32_t>(v)); }
+int16_t toInt16(double v) {
+  return static_cast<int16_t>(static_cast<int32_t>(v));
+}
 
 // Stores a half-width for a level (rows counted upward from the bottom row). A level of
 // `height` (row -1, met when the trace starts exactly on the pole) lies outside the table
@@ -46,7 +48,7 @@ void projillum(int16_t* table, int16_t width, int16_t height, double dec) {
     const double y = std::cos(tp);
     const double z = c * std::sin(tp);
     const double lon = (y == 0.0 && x == 0.0) ? 0.0 : std::atan2(y, x) / kDegToRad;  // deg, 0..180
-    const double lat = std::asin(z) / kDegToRad;                                    // deg
+    const double lat = std::asin(z) / kDegToRad;                                     // deg
     const int16_t level = toInt16(height - (height / 180.0) * (lat + 90.0));
     const int16_t halfw = toInt16((width / 360.0) * lon);
 

@@ -22,6 +22,13 @@ std::tm calendar(int year, int month, int day, int hour = 0, int minute = 0, int
   return tm;
 }
 
+// One argument, one wanted result.
+struct ValueCase {
+  const char* name;
+  double arg;
+  double want;
+};
+
 TEST(Jdate, KnownDates) {
   struct Case {
     const char* name;
@@ -93,19 +100,14 @@ TEST(Jtime, MatchesSecondsSince1970) {
 
 TEST(Gmst, KnownInstants) {
   constexpr double kTol = 1e-6;  // h
-  struct Case {
-    const char* name;
-    double jd;
-    double want;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ValueCase> cases = {
       {"J2000 noon", 2451545.0, 18.697353},
       {"Unix epoch", 2440587.5, 6.681962},
       {"wraps past 24 h six hours later", 2451545.25, 0.713781},
   };
-  for (const Case& c : cases) {
+  for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NEAR(gmst(c.jd), c.want, kTol);
+    EXPECT_NEAR(gmst(c.arg), c.want, kTol);
   }
 }
 
@@ -172,12 +174,7 @@ TEST(Kepler, SolvesTheEquation) {
 }
 
 TEST(ReduceAngle, Values) {
-  struct Case {
-    const char* name;
-    double a;
-    double want;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ValueCase> cases = {
       {"two turns", 720.0, 0.0},
       {"minus one turn", -360.0, 0.0},
       {"inside the turn", 359.5, 359.5},
@@ -186,9 +183,9 @@ TEST(ReduceAngle, Values) {
       {"just below 0 rounds to 360", -1e-15, 360.0},
       {"2^-44 below 0 stays below 360", -std::ldexp(1.0, -44), 360.0 - std::ldexp(1.0, -44)},
   };
-  for (const Case& c : cases) {
+  for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(reduceAngle(c.a), c.want);
+    EXPECT_EQ(reduceAngle(c.arg), c.want);
   }
 }
 
@@ -234,7 +231,7 @@ TEST(Sunpos, AgreesWithAnIndependentLowPrecisionTheory1950To2050) {
   // The almanac's low-precision apparent Sun (mean elements from J2000, two-term equation of
   // centre), good to about 0.01 deg and 0.0001 AU over 1950-2050; the worst differences
   // found are 0.008 deg and 0.00002 AU.
-  constexpr double kTolDeg = 0.02;  // deg
+  constexpr double kTolDeg = 0.02;   // deg
   constexpr double kTolAu = 0.0001;  // AU
   double worstRa = 0, worstDec = 0, worstRv = 0, worstLon = 0;
   for (double jd = 2433282.5; jd < 2469807.5; jd += 3.7) {
