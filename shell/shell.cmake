@@ -2,7 +2,6 @@
 # Tests and umbrixwin-render link the library; main.cpp alone makes the program.
 add_library(shell STATIC
   clockface.cpp
-  display.cpp
   firstpaint.cpp
   settings.cpp
   umbrixwinapp.cpp

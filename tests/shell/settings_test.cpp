@@ -1,0 +1,111 @@
+// Settings: reading and writing the five keys, and the place a saved window opens at.
+#include "shell/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "shell_fixture.h"
+
+namespace {
+
+using shelltest::clearProfile;
+using shelltest::profileText;
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "settings_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+  }
+  void SetUp() override { clearProfile(); }
+};
+
+TEST_F(SettingsTest, SavedValuesReadBack) {
+  struct Case {
+    const char* name;
+    std::int16_t value;
+    const char* text;  // as it stands in the file
+  };
+  const Case cases[] = {
+      {"zero", 0, "X=0"},
+      {"ordinary", 412, "X=412"},
+      {"partly off the left", -20, "X=-20"},
+      {"largest", 32767, "X=32767"},
+      {"smallest", -32768, "X=-32768"},
+  };
+  for (const Case& c : cases) {
+    SaveNum("X", c.value);
+    EXPECT_EQ(ReadNum("X", 100), c.value) << c.name;
+    EXPECT_NE(profileText().find(c.text), std::string::npos) << c.name << ": want " << c.text << " in\n"
+                                                             << profileText();
+  }
+}
+
+// What a hand-edited or damaged profile gives: anything but a 16-bit decimal integer is absent.
+TEST_F(SettingsTest, MalformedValuesReadAsAbsent) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    std::int16_t want;
+  };
+  const Case cases[] = {
+      {"letters", "abc", 7},          {"above 16 bits", "99999", 7}, {"far above", "100000", 7},
+      {"below 16 bits", "-32769", 7}, {"trailing text", "12px", 7},  {"fraction", "1.5", 7},
+      {"empty", "", 7},               {"negative", "-20", -20},      {"plain", "640", 640},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::WriteProfileString(kProfileSection, "W", c.stored));
+    EXPECT_EQ(ReadNum("W", 7), c.want) << c.name << ": stored \"" << c.stored << "\"";
+  }
+  EXPECT_EQ(ReadNum("H", 9), 9) << "absent key";
+}
+
+TEST_F(SettingsTest, SavingKeepsOtherSectionsAndKeys) {
+  ASSERT_TRUE(platform::WriteProfileString("Other program", "Colour", "12"));
+  ASSERT_TRUE(platform::WriteProfileString(kProfileSection, "Extra", "5"));
+  SaveNum("X", 300);
+  SaveNum("Y", -4);
+  EXPECT_EQ(platform::GetProfileInt("Other program", "Colour", 0), 12);
+  EXPECT_EQ(ReadNum("Extra", 0), 5);
+  EXPECT_EQ(ReadNum("X", 0), 300);
+  EXPECT_EQ(ReadNum("Y", 0), -4);
+}
+
+TEST(ReachablePlaceTest, KeepsOnlyPlacesThatCanBeSeenAndGrabbed) {
+  const platform::Rect one[] = {{0, 0, 1280, 1024}};
+  const platform::Rect two[] = {{0, 0, 1280, 1024}, {1280, 0, 2560, 1024}};
+  const WindowPlace defaults = {100, 100, 648, 353};
+  constexpr int kMinW = 16, kMinH = 16;
+  struct Case {
+    const char* name;
+    std::span<const platform::Rect> screens;
+    WindowPlace saved, want;
+  };
+  const Case cases[] = {
+      {"on screen", one, {200, 150, 700, 400}, {200, 150, 700, 400}},
+      {"partly off the left and top", one, {-20, -30, 648, 353}, {-20, -30, 648, 353}},
+      {"mostly off the right, a grip left", one, {1264, 10, 648, 353}, {1264, 10, 648, 353}},
+      {"off the right but a sliver", one, {1270, 10, 648, 353}, {100, 100, 648, 353}},
+      {"far off the right", one, {30000, 100, 648, 353}, {100, 100, 648, 353}},
+      {"off the bottom", one, {100, 1020, 648, 353}, {100, 100, 648, 353}},
+      {"off the top", one, {100, -353, 648, 353}, {100, 100, 648, 353}},
+      {"on the second screen", two, {1500, 100, 648, 353}, {1500, 100, 648, 353}},
+      {"beyond the second screen", two, {2600, 100, 648, 353}, {100, 100, 648, 353}},
+      {"too narrow", one, {200, 150, 15, 400}, {200, 150, 648, 353}},
+      {"too low", one, {200, 150, 700, 3}, {200, 150, 648, 353}},
+      {"negative size", one, {200, 150, -700, 400}, {200, 150, 648, 353}},
+      {"just large enough", one, {200, 150, 16, 16}, {200, 150, 16, 16}},
+      {"screens unknown", {}, {30000, 30000, 648, 353}, {30000, 30000, 648, 353}},
+  };
+  for (const Case& c : cases) {
+    const WindowPlace got = reachablePlace(c.saved, defaults, c.screens, kMinW, kMinH);
+    EXPECT_TRUE(got.x == c.want.x && got.y == c.want.y && got.w == c.want.w && got.h == c.want.h)
+        << c.name << ": want (" << c.want.x << ", " << c.want.y << ", " << c.want.w << " x " << c.want.h
+        << "), got (" << got.x << ", " << got.y << ", " << got.w << " x " << got.h << ")";
+  }
+}
+
+}  // namespace
