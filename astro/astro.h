@@ -14,7 +14,8 @@ inline constexpr double kDegToRad = 0.017453292519943295;
 // Returns the number of the day whose noon falls on that date, proleptic Gregorian calendar
 // (2000-01-01 -> 2451545). The year and month sums are formed in 16 bits; the rest is 32-bit
 // arithmetic with divisions truncating toward zero.
-// Source: integer calendar algorithm counting years from March (Fliegel-Van Flandern style).
+// Source: March-based integer calendar algorithm (Tantzen, CACM Algorithm 199, 1963), of the
+// same family as Fliegel and Van Flandern's.
 int32_t jdate(const std::tm& tm);
 
 // Julian date of an instant.
