@@ -1,0 +1,255 @@
+// The real umbrixwin on an X server (run by run_e2e.sh under xvfb-run, no window manager),
+// driven with xdotool and looked at through screenshots taken with ImageMagick's import.
+// UMBRIXWIN names the program; screenshots are kept in UMBRIX_E2E_SHOTS (default: here).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <string>
+
+#include "bitmaps/bitmaps.h"
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kGrey = 0xFFC0C0C0;
+constexpr QRgb kRed = 0xFFFF0000;
+
+// Standard output of a command, trimmed; the test fails when it does not finish in 20 s.
+QString run(const QString& command, const QStringList& args) {
+  QProcess p;
+  p.start(command, args);
+  if (!p.waitForFinished(20000)) {
+    p.kill();
+    p.waitForFinished();
+    ADD_FAILURE() << command.toStdString() << " " << args.join(' ').toStdString() << ": did not finish";
+  }
+  return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// Keys and pointer through xdotool; a short delay between keys lets the program follow.
+void xdotool(const QStringList& args) { run("xdotool", args); }
+
+// Polls cond every 50 ms for up to seconds; true once it holds.
+bool waitFor(const std::function<bool()>& cond, double seconds = 10) {
+  for (int i = 0; i < static_cast<int>(seconds * 20); ++i) {
+    if (cond()) return true;
+    QThread::msleep(50);
+  }
+  return cond();
+}
+
+struct Geometry {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+std::string describe(const Geometry& g) {
+  return "(" + std::to_string(g.x) + ", " + std::to_string(g.y) + ", " + std::to_string(g.w) + " x " +
+         std::to_string(g.h) + ")";
+}
+
+// The outer geometry of an X window; without a window manager, where the program put it.
+Geometry geometryOf(const QString& window) {
+  Geometry g;
+  for (const QString& line : run("xdotool", {"getwindowgeometry", "--shell", window}).split('\n')) {
+    const QStringList kv = line.split('=');
+    if (kv.size() != 2) continue;
+    const int v = kv[1].toInt();
+    if (kv[0] == "X") g.x = v;
+    if (kv[0] == "Y") g.y = v;
+    if (kv[0] == "WIDTH") g.w = v;
+    if (kv[0] == "HEIGHT") g.h = v;
+  }
+  return g;
+}
+
+QImage screenshot(const QString& name) {
+  const QString dir = qEnvironmentVariable("UMBRIX_E2E_SHOTS", QDir::currentPath());
+  QDir().mkpath(dir);
+  const QString path = dir + "/" + name;
+  run("import", {"-window", "root", path});
+  QImage img(path);
+  EXPECT_FALSE(img.isNull()) << "screenshot " << path.toStdString();
+  return img.convertToFormat(QImage::Format_RGB32);
+}
+
+// A running umbrixwin with a profile directory of its own.
+class Clock {
+ public:
+  explicit Clock(const QString& configHome) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", configHome);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(qEnvironmentVariable("UMBRIXWIN"), QStringList());
+    EXPECT_TRUE(process_.waitForStarted()) << "UMBRIXWIN=" << qEnvironmentVariable("UMBRIXWIN").toStdString();
+    waitFor([this] { return !windows().isEmpty(); });
+    const QStringList w = windows();
+    if (!w.isEmpty()) window_ = w.front();
+  }
+  ~Clock() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+
+  // The program's visible windows: the clock first (it was there first), then menus, dialogs.
+  QStringList windows() const {
+    const QString pid = QString::number(process_.processId());
+    return run("xdotool", {"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts);
+  }
+  const QString& window() const { return window_; }
+  Geometry geometry() const { return geometryOf(window_); }
+  QProcess& process() { return process_; }
+
+  // Left click at client point (x, y) opens the menu; keys choose from it.
+  void menu(int x, int y, const QStringList& keys) {
+    const Geometry g = geometry();
+    xdotool({"mousemove", QString::number(g.x + frame() + x), QString::number(g.y + frame() + y), "click", "1"});
+    EXPECT_TRUE(waitFor([this] { return windows().size() == 2; })) << "menu opened";
+    if (!keys.isEmpty()) xdotool(QStringList{"key", "--delay", "60"} + keys);
+  }
+  // Frame pixels on each side: the client area is 640 wide at the default size.
+  int frame() const { return (geometry().w - 640) / 2; }
+
+ private:
+  QProcess process_;
+  QString window_;
+};
+
+QString profileText(const QTemporaryDir& dir) {
+  QFile f(dir.filePath("UmbrixWin.ini"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+// ---- Tests --------------------------------------------------------------------------------------
+
+// The window opens at (100, 100) with the default size; its band is grey with red text and its
+// map is the coastline bitmap with the day inverted: in each row the pixels that differ from
+// the bitmap form one (wrapping) run, the lit part.
+TEST(EndToEnd, OpensAtTheDefaultPlaceShowingMapAndBand) {
+  QTemporaryDir config;
+  Clock clock(config.path());
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const Geometry g = clock.geometry();
+  const int f = (g.w - 640) / 2;
+  const int band = g.h - 2 * f - 320;
+  EXPECT_EQ(g.x, 100);
+  EXPECT_EQ(g.y, 100);
+  EXPECT_TRUE(f > 0 && g.w == 640 + 2 * f) << describe(g);
+  EXPECT_TRUE(band >= 10 && band <= 60) << "band height " << band << " from " << describe(g);
+
+  QThread::msleep(1500);  // the first tick has shaded the map by now
+  const QImage shot = screenshot("clock.png");
+  ASSERT_GE(shot.width(), g.x + g.w);
+  const int cx = g.x + f, cy = g.y + f;
+
+  int notBlackOrWhite = 0, badRows = 0, partlyLitRows = 0;
+  long lit = 0;
+  for (int y = 0; y < 320; ++y) {
+    int changes = 0, rowLit = 0;
+    bool first = false, prev = false;
+    for (int x = 0; x < 640; ++x) {
+      const QRgb p = shot.pixel(cx + x, cy + y);
+      if (p != kWhite && p != kBlack) ++notBlackOrWhite;
+      const bool coast = ((large_map_bits[80 * y + x / 8] >> (x % 8)) & 1) != 0;
+      const bool inverted = (p == kWhite) != coast;
+      rowLit += inverted ? 1 : 0;
+      if (x == 0) first = inverted;
+      else if (inverted != prev) ++changes;
+      prev = inverted;
+    }
+    if (prev != first) ++changes;  // the run may wrap round the edge
+    if (changes > 2) ++badRows;
+    if (rowLit > 0 && rowLit < 640) ++partlyLitRows;
+    lit += rowLit;
+  }
+  EXPECT_EQ(notBlackOrWhite, 0) << "map pixels neither black nor white";
+  EXPECT_EQ(badRows, 0) << "rows whose difference from the coastline bitmap is not one run";
+  EXPECT_GT(partlyLitRows, 50) << "rows crossed by the terminator";
+  EXPECT_TRUE(lit > 640L * 320 / 10 && lit < 640L * 320 * 9 / 10) << "lit pixels " << lit;
+
+  long grey = 0, red = 0, other = 0;
+  for (int y = 320; y < 320 + band; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const QRgb p = shot.pixel(cx + x, cy + y);
+      grey += p == kGrey ? 1 : 0;
+      red += p == kRed ? 1 : 0;
+      other += p != kGrey && p != kRed && p != kBlack ? 1 : 0;
+    }
+  const long all = 640L * band;
+  EXPECT_GT(grey, all / 2) << "grey band pixels of " << all;
+  EXPECT_GT(red, all / 50) << "red text pixels of " << all;
+  EXPECT_EQ(other, 0) << "band pixels neither grey, red nor black";
+}
+
+// The menu opens at the click point; its third item saves, its fifth Down wraps round to the
+// first (About), its fourth exits: four items in the order About, Show/Hide Time, Save, Exit.
+// A right-button drag moves the window by the pointer's travel.
+TEST(EndToEnd, MenuDragSaveAboutAndExit) {
+  QTemporaryDir config;
+  Clock clock(config.path());
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const Geometry start = clock.geometry();
+  const int f = clock.frame();
+  QThread::msleep(500);
+
+  clock.menu(200, 100, {});
+  const QStringList open = clock.windows();
+  ASSERT_EQ(open.size(), 2);
+  const Geometry menu = geometryOf(open[1]);
+  EXPECT_TRUE(std::abs(menu.x - (start.x + f + 200)) <= 2 && std::abs(menu.y - (start.y + f + 100)) <= 2)
+      << "menu at " << describe(menu);
+  screenshot("menu.png");
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 1; })) << "Escape closes the menu";
+
+  clock.menu(200, 100, {"Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(waitFor([&] { return profileText(config).contains("ShowTime"); })) << "Save wrote the profile";
+  const QString saved = profileText(config);
+  for (const QString& key : {QString("X=100"), QString("Y=100"), QString("W=%1").arg(start.w),
+                             QString("H=%1").arg(start.h), QString("ShowTime=1")})
+    EXPECT_TRUE(saved.contains(key)) << key.toStdString() << " in\n" << saved.toStdString();
+
+  // Right-button drag by (dx, dy) in small steps.
+  constexpr int dx = 57, dy = -31;
+  const Geometry before = clock.geometry();
+  xdotool({"mousemove", QString::number(before.x + f + 300), QString::number(before.y + f + 150), "mousedown", "3"});
+  for (int i = 1; i <= 4; ++i) {
+    xdotool({"mousemove", QString::number(before.x + f + 300 + dx * i / 4),
+             QString::number(before.y + f + 150 + dy * i / 4)});
+    QThread::msleep(40);
+  }
+  xdotool({"mouseup", "3"});
+  EXPECT_TRUE(waitFor([&] {
+    const Geometry now = clock.geometry();
+    return now.x == before.x + dx && now.y == before.y + dy;
+  }, 5)) << "want " << describe({before.x + dx, before.y + dy, before.w, before.h}) << ", got "
+         << describe(clock.geometry());
+  EXPECT_EQ(clock.geometry().w, before.w);
+  EXPECT_EQ(clock.geometry().h, before.h);
+
+  clock.menu(200, 100, {"Down", "Down", "Down", "Down", "Down", "Return"});
+  EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << "About dialog open";
+  QThread::msleep(300);
+  screenshot("about.png");
+  xdotool({"key", "Return"});
+  EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 1; })) << "Enter closes the About dialog";
+
+  const QString beforeExit = profileText(config);
+  clock.menu(200, 100, {"Down", "Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(clock.process().waitForFinished(10000)) << "Exit ends the program";
+  EXPECT_EQ(clock.process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(clock.process().exitCode(), 0);
+  EXPECT_EQ(profileText(config), beforeExit) << "Exit writes nothing";
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs the end-to-end test program given as $1 on a private Xvfb server (1280 x 1024, 24 bits),
+# with no window manager. Exits 77 (CTest: skipped) when xvfb-run, xdotool or ImageMagick's
+# import is not installed (scripts/deps.sh test installs them).
+set -euo pipefail
+for tool in xvfb-run xdotool import; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "e2e: $tool is not installed; skipped" >&2
+    exit 77
+  fi
+done
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
