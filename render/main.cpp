@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -64,14 +66,23 @@ int main(int argc, char** argv) {
       break;
   }
 
-  // Fonts work without a display on the offscreen platform; a platform the user chose wins.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(quietQt);
-  QApplication app(argc, argv);
-
+  // Only the band needs an application object: its text needs fonts, and its height is the
+  // framework's menu-bar height. Map-only pictures are plain image work.
   render::Options options = parsed.options;
-  // The window's band: the menu-bar height and 5 pixels, in the desktop's fonts.
-  const int bandHeight = platform::GetSystemMetrics(platform::Metric::MenuBarHeight) + 5;
+  const bool band = options.format == render::Format::Png && options.showTime;
+  std::unique_ptr<QApplication> app;
+  int bandHeight = 0;
+  if (band) {
+    // Fonts work without a display on the offscreen platform; a platform the user chose wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietQt);
+    app = std::make_unique<QApplication>(argc, argv);
+    // The window's band: the menu-bar height and 5 pixels, in the desktop's fonts.
+    bandHeight = platform::GetSystemMetrics(platform::Metric::MenuBarHeight) + 5;
+  }
+  // PNG and PBM are built into Qt Gui; without plugin paths Qt does not load every other
+  // image-format plugin (and its libraries) before it picks the built-in writer.
+  QCoreApplication::setLibraryPaths({});
   render::resolveSize(options, bandHeight);
 
   const QByteArray bytes =
@@ -82,5 +93,8 @@ int main(int argc, char** argv) {
   if (bytes.isEmpty()) return failWith("cannot encode the picture");
   std::string error;
   if (!writeFile(options.output, bytes, &error)) return failWith(error);
-  return 0;
+  // The file is complete and closed. Tearing down the application and its font database would
+  // take about as long as the drawing did, so the process ends here.
+  std::fflush(stdout);
+  std::_Exit(0);
 }

@@ -72,11 +72,60 @@ QByteArray encode(const QImage& image, const char* format, int quality) {
   return bytes;
 }
 
+// The picture with an exact colour table when it has at most 256 colours (map and band have
+// a handful: black, white, grey, red), else a null image: Indexed8, or Mono for two colours. Qt's own conversion would quantise
+// a picture of more colours; this one never changes a pixel.
+QImage exactPalette(const QImage& picture) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  const int width = rgb.width(), height = rgb.height();  // QImage::width() is not inlined
+  QImage out(rgb.size(), QImage::Format_Indexed8);
+  QList<QRgb> table;
+  QRgb last = 0;
+  uchar lastIndex = 0;
+  bool haveLast = false;
+  for (int y = 0; y < height; ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const QRgb c = src[x] | 0xFF000000u;
+      if (!haveLast || c != last) {
+        const qsizetype i = table.indexOf(c);
+        if (i >= 0) {
+          lastIndex = static_cast<uchar>(i);
+        } else {
+          if (table.size() == 256) return {};
+          lastIndex = static_cast<uchar>(table.size());
+          table.append(c);
+        }
+        last = c;
+        haveLast = true;
+      }
+      dst[x] = lastIndex;
+    }
+  }
+  out.setColorTable(table);
+  if (table.size() > 2) return out;
+  // Two colours (a map without the band): 1 bit per pixel, an eighth of the rows to filter
+  // and compress.
+  QImage mono(out.size(), QImage::Format_Mono);
+  mono.setColorTable(table);
+  mono.fill(0);
+  for (int y = 0; y < height; ++y) {
+    const uchar* src = out.constScanLine(y);
+    uchar* dst = mono.scanLine(y);
+    for (int x = 0; x < width; ++x)
+      if (src[x] != 0) dst[x >> 3] = static_cast<uchar>(dst[x >> 3] | (0x80 >> (x & 7)));
+  }
+  return mono;
+}
+
 }  // namespace
 
-// PNG quality 0 .. 100 trades size for speed (Qt maps it to zlib's level 9 .. 0); the
-// picture's few flat colours compress well even at low levels.
-QByteArray encodePng(const QImage& picture) { return encode(picture, "png", 80); }
+// An 8-bit palette PNG encodes about five times faster than 24-bit RGB, and is smaller. Quality 80 is zlib level 1 in Qt's writer: the flat colours compress well even so.
+QByteArray encodePng(const QImage& picture) {
+  const QImage indexed = exactPalette(picture);
+  return encode(indexed.isNull() ? picture : indexed, "png", 80);
+}
 
 // Qt writes a Format_MonoLSB image as raw PBM (P4): 1 bit per pixel, 1 = black.
 QByteArray encodePbm(const QImage& map) { return encode(map, "pbm", -1); }
