@@ -69,6 +69,7 @@ void build(TemplateDialog& dlg, const DialogTemplate& t, const DialogUnits& du) 
       case DialogControl::Kind::DefPushButton: {
         auto* b = new QPushButton(text, &dlg);
         b->setDefault(true);
+        b->setGeometry(box);
         const int id = c.id;
         QObject::connect(b, &QPushButton::clicked, &dlg, [&dlg, id] { dlg.done(id); });
         w = b;
