@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,16 +105,32 @@ class Window : public TUmbrixWindow {
   bool* deleted_;
 };
 
-class WindowTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "umbrixwindow_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication qapp(argc, argv);
-    static TestApp app;
+// The Qt application and the framework's application, made before the first test and gone
+// before the process exits (Qt objects left to static destruction outlive Qt's own).
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qapp_ = std::make_unique<QApplication>(argc_, argv_);
+    app_ = std::make_unique<TestApp>();
     registerResources();
   }
+  void TearDown() override {
+    app_.reset();
+    qapp_.reset();
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[18] = "umbrixwindow_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> qapp_;
+  std::unique_ptr<TestApp> app_;
+};
+
+const ::testing::Environment* const kApplication = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+class WindowTest : public ::testing::Test {
+ protected:
   void SetUp() override {
     clearProfile();
     fakeNow = 1'700'000'000;
