@@ -28,8 +28,9 @@ Colour fromQRgb(QRgb p) {
 }
 
 // The nearer of black and white for a monochrome pixel: white when r + g + b >= 383, the
-// midpoint of 0 and 765.
-bool isWhite(QRgb p) {
+// midpoint of 0 and 765. The sum of the three low bytes does not depend on their order, so
+// this serves a QRgb and a Colour alike.
+bool isWhite(std::uint32_t p) {
   return ((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu) >= 383u;
 }
 
@@ -59,13 +60,11 @@ Layout layoutOf(const QImage* img) {
 
 bool monoBit(const uchar* row, int x) { return ((row[x >> 3] >> (x & 7)) & 1u) != 0; }
 
+// Without branches: the shading flips pixels whose values a branch predictor cannot guess.
 void setMonoBit(uchar* row, int x, bool white) {
-  const auto mask = static_cast<uchar>(1u << (x & 7));
-  if (white) {
-    row[x >> 3] = static_cast<uchar>(row[x >> 3] | mask);
-  } else {
-    row[x >> 3] = static_cast<uchar>(row[x >> 3] & ~mask);
-  }
+  const unsigned bit = static_cast<unsigned>(x & 7);
+  const unsigned cleared = row[x >> 3] & ~(1u << bit);
+  row[x >> 3] = static_cast<uchar>(cleared | (static_cast<unsigned>(white) << bit));
 }
 
 // Sets columns [x0, x1) of a MonoLSB row: partial bytes bit by bit, whole bytes at once.
@@ -235,6 +234,7 @@ Surface::~Surface() = default;
 Raster* Surface::attach(Raster* r) {
   Raster* previous = raster_;
   raster_ = r;
+  viewGeneration_ = 0;
   return previous;
 }
 
@@ -253,39 +253,109 @@ int Surface::height() const {
   return img != nullptr ? img->height() : 0;
 }
 
-void Surface::setPixel(int x, int y, Colour c) {
-  QImage* img = target();
-  if (img == nullptr || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return;
-  // scanLine() detaches a shared image first, so a copy taken earlier keeps its pixels.
-  switch (layoutOf(img)) {
+const Surface::PixelView& Surface::refreshView() const {
+  QImage& image = raster_->image_;  // not image(), which would make the view stale at once
+  const Layout layout = layoutOf(&image);
+  view_.bits = layout == Layout::None ? nullptr : image.bits();  // bits() detaches a shared image
+  view_.bytesPerLine = image.bytesPerLine();
+  view_.width = image.width();
+  view_.height = image.height();
+  view_.layout = static_cast<int>(layout);
+  viewGeneration_ = raster_->generation_;
+  return view_;
+}
+
+namespace {
+
+bool inside(int x, int y, int width, int height) {
+  return static_cast<unsigned>(x) < static_cast<unsigned>(width) &&
+         static_cast<unsigned>(y) < static_cast<unsigned>(height);
+}
+
+void writePixel(Layout layout, uchar* row, QImage& img, int x, int y, Colour c) {
+  switch (layout) {
     case Layout::Mono:
-      setMonoBit(img->scanLine(y), x, isWhite(toQRgb(c)));
+      setMonoBit(row, x, isWhite(c));
       break;
     case Layout::Rgb32:
-      reinterpret_cast<QRgb*>(img->scanLine(y))[x] = toQRgb(c);
+      reinterpret_cast<QRgb*>(row)[x] = toQRgb(c);
       break;
     case Layout::Other:
-      img->setPixel(x, y, toQRgb(c));
+      img.setPixel(x, y, toQRgb(c));
       break;
     case Layout::None:
       break;
   }
 }
 
-Colour Surface::getPixel(int x, int y) const {
-  const QImage* img = target();
-  if (img == nullptr || x < 0 || y < 0 || x >= img->width() || y >= img->height()) return kBlack;
-  switch (layoutOf(img)) {
+Colour readPixel(Layout layout, const uchar* row, const QImage& img, int x, int y) {
+  switch (layout) {
     case Layout::Mono:
-      return monoBit(img->constScanLine(y), x) ? kWhite : kBlack;
+      return monoBit(row, x) ? kWhite : kBlack;
     case Layout::Rgb32:
-      return fromQRgb(reinterpret_cast<const QRgb*>(img->constScanLine(y))[x]);
+      return fromQRgb(reinterpret_cast<const QRgb*>(row)[x]);
     case Layout::Other:
-      return fromQRgb(img->pixel(x, y));
+      return fromQRgb(img.pixel(x, y));
     case Layout::None:
       break;
   }
   return kBlack;
+}
+
+}  // namespace
+
+void Surface::setPixel(int x, int y, Colour c) {
+  if (raster_ != nullptr && raster_->generation_ == viewGeneration_) [[likely]] {
+    const PixelView& v = view_;
+    if (!inside(x, y, v.width, v.height)) return;
+    uchar* row = v.bits + y * v.bytesPerLine;
+    if (v.layout == static_cast<int>(Layout::Mono)) {
+      setMonoBit(row, x, isWhite(c));
+      return;
+    }
+    if (v.layout == static_cast<int>(Layout::Rgb32)) {
+      reinterpret_cast<QRgb*>(row)[x] = toQRgb(c);
+      return;
+    }
+  }
+  setPixelSlowly(x, y, c);
+}
+
+Colour Surface::getPixel(int x, int y) const {
+  if (raster_ != nullptr && raster_->generation_ == viewGeneration_) [[likely]] {
+    const PixelView& v = view_;
+    if (!inside(x, y, v.width, v.height)) return kBlack;
+    const uchar* row = v.bits + y * v.bytesPerLine;
+    if (v.layout == static_cast<int>(Layout::Mono)) return kWhite * static_cast<Colour>(monoBit(row, x));
+    if (v.layout == static_cast<int>(Layout::Rgb32)) return fromQRgb(reinterpret_cast<const QRgb*>(row)[x]);
+  }
+  return getPixelSlowly(x, y);
+}
+
+void Surface::setPixelSlowly(int x, int y, Colour c) {
+  if (raster_ != nullptr) {
+    const PixelView& v = refreshView();
+    if (!inside(x, y, v.width, v.height)) return;
+    writePixel(static_cast<Layout>(v.layout), v.bits + y * v.bytesPerLine, raster_->image_, x, y, c);
+    return;
+  }
+  if (external_ == nullptr || !inside(x, y, external_->width(), external_->height())) return;
+  const Layout layout = layoutOf(external_);
+  if (layout == Layout::None) return;
+  // scanLine() detaches a shared image first, so a copy taken earlier keeps its pixels.
+  writePixel(layout, external_->scanLine(y), *external_, x, y, c);
+}
+
+Colour Surface::getPixelSlowly(int x, int y) const {
+  if (raster_ != nullptr) {
+    const PixelView& v = refreshView();
+    if (!inside(x, y, v.width, v.height)) return kBlack;
+    return readPixel(static_cast<Layout>(v.layout), v.bits + y * v.bytesPerLine, raster_->image_, x, y);
+  }
+  if (external_ == nullptr || !inside(x, y, external_->width(), external_->height())) return kBlack;
+  const Layout layout = layoutOf(external_);
+  if (layout == Layout::None) return kBlack;
+  return readPixel(layout, external_->constScanLine(y), *external_, x, y);
 }
 
 const Brush* Surface::selectBrush(const Brush* b) {

@@ -47,14 +47,27 @@ class Raster {
   int height() const { return image_.height(); }
   Kind kind() const { return kind_; }
   // The pixels, for saving or showing. A Mono raster is QImage::Format_MonoLSB with
-  // colour table {black, white}; a Colour raster is QImage::Format_RGB32.
-  const QImage& image() const { return image_; }
-  QImage& image() { return image_; }
+  // colour table {black, white}; a Colour raster is QImage::Format_RGB32. Surfaces write
+  // single pixels through a cached pointer that every call of image() invalidates, so call
+  // image() again after drawing rather than keeping the reference across drawing calls.
+  const QImage& image() const {
+    ++generation_;
+    return image_;
+  }
+  QImage& image() {
+    ++generation_;
+    return image_;
+  }
 
  private:
+  friend class Surface;
   Raster(Kind kind, QImage image) : kind_(kind), image_(std::move(image)) {}
+
   Kind kind_;
   QImage image_;
+  // Counts the calls of image(), after any of which image_ may have been shared, replaced or
+  // reallocated; a surface's cached view of the pixels is good while this is unchanged.
+  mutable std::uint64_t generation_ = 1;
 };
 
 // A solid brush of one colour.
@@ -130,6 +143,25 @@ class Surface {
 
  private:
   static const Brush kStockBrush;  // white
+
+  // Where the attached raster's pixels are, for the per-pixel calls, which run hundreds of
+  // times per move of the shading. Taken after detaching the image, so writes through bits
+  // never reach a copy shared with someone else; good while viewGeneration_ equals the
+  // raster's generation_ (0: no view).
+  struct PixelView {
+    uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    int width = 0;
+    int height = 0;
+    int layout = 0;  // how the bytes are laid out; values private to surface.cpp
+  };
+  const PixelView& refreshView() const;
+  // The per-pixel calls when the cached view is stale, or the target is not a raster.
+  void setPixelSlowly(int x, int y, Colour c);
+  Colour getPixelSlowly(int x, int y) const;
+
+  mutable PixelView view_;
+  mutable std::uint64_t viewGeneration_ = 0;
 
   QImage* external_ = nullptr;
   Raster* raster_ = nullptr;

@@ -142,14 +142,29 @@ TEST(SurfacePixels, OutOfRangeIsIgnoredAndReadsBlack) {
   EXPECT_EQ(empty->target(), nullptr);
 }
 
-TEST(SurfacePixels, AnEarlierCopyOfTheImageKeepsItsPixels) {
+// Pixels are written through a cached pointer; it must follow the raster's image when that is
+// copied (copy-on-write), replaced, or drawn into by a second surface.
+TEST(SurfacePixels, WritesFollowTheImageThroughCopiesAndReplacement) {
   auto r = makeRaster(Raster::Kind::Mono, {"...."});
   auto s = Surface::createCompatible();
+  auto other = Surface::createCompatible();
   s->attach(r.get());
-  const QImage before = r->image();  // shares the pixels until one side writes
+  other->attach(r.get());
+  s->setPixel(0, 0, platform::kWhite);
+  EXPECT_EQ(other->getPixel(0, 0), platform::kWhite) << "second surface on the same raster";
+
+  const Raster& readOnly = *r;
+  const QImage before = readOnly.image();  // shares the pixels until one side writes
   s->setPixel(1, 0, platform::kWhite);
-  EXPECT_EQ(before.pixel(1, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(before.pixel(1, 0), qRgb(0, 0, 0)) << "the copy was written into";
   EXPECT_EQ(s->getPixel(1, 0), platform::kWhite);
+  EXPECT_EQ(other->getPixel(1, 0), platform::kWhite);
+
+  r->image() = QImage(40, 3, QImage::Format_RGB32);
+  r->image().fill(Qt::black);
+  s->setPixel(39, 2, platform::kRed);
+  EXPECT_EQ(r->image().pixel(39, 2), qRgb(255, 0, 0)) << "after the image was replaced";
+  EXPECT_EQ(other->getPixel(39, 2), platform::kRed);
 }
 
 TEST(SurfaceAttach, ReturnsTheReplacedRasterAndDrawsIntoTheAttachedOne) {
