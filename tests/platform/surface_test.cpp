@@ -26,8 +26,7 @@ void ensureApplication() {
   static int argc = 1;
   static char name[] = "surface_test";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  (void)app;
+  static QGuiApplication app(argc, argv);
 }
 
 // Small pictures as strings, one per row: '#' white, '.' black, 'R' red, 'G' green, 'B' blue,
