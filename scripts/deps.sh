@@ -5,7 +5,7 @@ set -euo pipefail
 need=(g++ cmake ninja-build qt6-base-dev libgl-dev)
 if [ "${1:-run}" = test ]; then
   need+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
-         fonts-dejavu-core desktop-file-utils appstream dpkg-dev)
+         fonts-dejavu-core desktop-file-utils appstream dpkg-dev groff-base hyperfine)
   # Node.js and npm regenerate the coastline bitmap in a check; any installed copy will do.
   command -v npm >/dev/null 2>&1 || need+=(nodejs npm)
 fi
