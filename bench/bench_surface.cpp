@@ -90,41 +90,27 @@ void BM_RenderCoastline(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderCoastline)->Unit(benchmark::kMicrosecond);
 
-// The map stretched onto a colour screen image, scale given by the argument (3: 1920 x 960).
-// Target at 1920 x 960: under 4 ms.
-void BM_StretchMapToScreen(benchmark::State& state) {
-  const int scale = static_cast<int>(state.range(0));
+// The map stretched onto a colour screen image of width x height with op, as the window
+// paints it. The target is for 1920 x 960 (three times the map): under 4 ms.
+void BM_StretchMap(benchmark::State& state, int width, int height, RasterOp op) {
   auto map = Raster::createMono(kMapWidth, kMapHeight);
-  auto screen = Raster::createColour(kMapWidth * scale, kMapHeight * scale);
+  auto screen = Raster::createColour(width, height);
   auto from = Surface::createCompatible();
   auto to = Surface::createCompatible();
   from->attach(map.get());
   to->attach(screen.get());
   renderCoastline(*from);
   for (auto _ : state) {
-    to->stretchCopy(0, 0, screen->width(), screen->height(), *from, 0, 0, kMapWidth, kMapHeight,
-                    RasterOp::SrcCopy);
+    to->stretchCopy(0, 0, width, height, *from, 0, 0, kMapWidth, kMapHeight, op);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * screen->width() * screen->height());
+  state.SetItemsProcessed(state.iterations() * width * height);
 }
-BENCHMARK(BM_StretchMapToScreen)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
-
-// A non-integer enlargement, inverted (the two-colour display path): 640 x 320 -> 1500 x 777.
-void BM_StretchMapInvertedOddSize(benchmark::State& state) {
-  auto map = Raster::createMono(kMapWidth, kMapHeight);
-  auto screen = Raster::createColour(1500, 777);
-  auto from = Surface::createCompatible();
-  auto to = Surface::createCompatible();
-  from->attach(map.get());
-  to->attach(screen.get());
-  renderCoastline(*from);
-  for (auto _ : state) {
-    to->stretchCopy(0, 0, 1500, 777, *from, 0, 0, kMapWidth, kMapHeight, RasterOp::NotSrcCopy);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_StretchMapInvertedOddSize)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StretchMap, 640x320, 640, 320, RasterOp::SrcCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StretchMap, 1920x960, 1920, 960, RasterOp::SrcCopy)->Unit(benchmark::kMicrosecond);
+// Not a whole multiple, and inverted (the two-colour display).
+BENCHMARK_CAPTURE(BM_StretchMap, 1500x777_inverted, 1500, 777, RasterOp::NotSrcCopy)
+    ->Unit(benchmark::kMicrosecond);
 
 // The time band: part of a 640 x 20 colour raster stretched over the bottom of a 1920-wide
 // window.
