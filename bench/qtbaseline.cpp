@@ -1,0 +1,40 @@
+// The floor under bench/startup.sh's figures: a bare Qt Widgets program that shows one frameless
+// window of the clock's default size and paints it black, nothing else. With
+// UMBRIXWIN_TRACE_FIRST_PAINT set it reports its first paint as umbrixwin does.
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+class BlackWindow : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), Qt::black);
+    if (painted_) return;
+    painted_ = true;
+    if (std::getenv("UMBRIXWIN_TRACE_FIRST_PAINT") == nullptr) return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(stderr, "first-paint %lld\n",
+                 static_cast<long long>(now.tv_sec) * 1000000000LL + static_cast<long long>(now.tv_nsec));
+    std::fflush(stderr);
+  }
+
+ private:
+  bool painted_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  BlackWindow w;
+  w.setWindowFlags(Qt::FramelessWindowHint);
+  w.setGeometry(100, 100, 648, 352);
+  w.show();
+  return QApplication::exec();
+}
