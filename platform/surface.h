@@ -87,7 +87,9 @@ class Surface {
   // A memory surface compatible with `like` (nullptr: with the screen's format). No raster is
   // attached; pen black 1 px, brush white, text black on white, the application's font.
   static std::unique_ptr<Surface> createCompatible(const Surface* like = nullptr);
-  // A surface drawing into an image owned elsewhere (which must outlive the surface).
+  // A surface drawing into an image owned elsewhere (which must outlive the surface). Any
+  // format works; Format_MonoLSB and the 32-bit RGB formats are drawn without QImage's
+  // per-pixel calls.
   explicit Surface(QImage* target);
   virtual ~Surface();
   Surface(const Surface&) = delete;
@@ -108,7 +110,8 @@ class Surface {
   // stock brush; null selects that stock brush again). b must outlive its selection.
   const Brush* selectBrush(const Brush* b);
   // Fills [left, right) x [top, bottom) with the current brush and outlines it with the
-  // current pen (black, 1 pixel).
+  // current pen (black, 1 pixel): columns left and right - 1, rows top and bottom - 1 are
+  // black. Clipped to the target; an empty rectangle draws nothing.
   void rectangle(int left, int top, int right, int bottom);
 
   void setTextColour(Colour c) { textColour_ = c; }
