@@ -9,42 +9,61 @@
 #include "daynight/daynight.h"
 #include "platform/surface.h"
 
-void xspan(platform::Surface& surface, int16_t y, int16_t left, int16_t count, int16_t width) {
-  if (count == 0) return;
-  left = static_cast<int16_t>(left % width);
-  if (left + count > width) {
-    // Run past the right edge: the part up to the edge, then the rest from column 0.
-    xspan(surface, y, left, static_cast<int16_t>(width - left), width);
-    xspan(surface, y, 0, static_cast<int16_t>(left + count - width), width);
-    return;
-  }
-  for (int x = left; x < left + count; ++x) {
-    // One read and one write per pixel; anything that is not exactly black reads as white.
+namespace {
+
+// v mod width for v >= 0. Every value reduced here is below 2 * width or just at it, so a
+// subtraction or two replaces the much slower division (there are two per row per move).
+inline int wrap(int v, int width) {
+  while (v >= width) v -= width;
+  return v;
+}
+
+// Inverts columns [x0, x1) of row y, left to right: one read and one write per pixel, and
+// anything that does not read as exactly black counts as white.
+inline void invertRun(platform::Surface& surface, int y, int x0, int x1) {
+  for (int x = x0; x < x1; ++x) {
     const bool black = surface.getPixel(x, y) == platform::kBlack;
     surface.setPixel(x, y, black ? platform::kWhite : platform::kBlack);
   }
+}
+
+// xspan's work, shared with moveterm so that its many one-pixel runs cost no call: count
+// pixels from left mod width, the part up to the right edge first, then the rest from 0.
+inline void invertSpan(platform::Surface& surface, int y, int left, int count, int width) {
+  if (count == 0) return;
+  left = wrap(left, width);
+  if (left + count > width) {
+    invertRun(surface, y, left, width);
+    invertRun(surface, y, 0, left + count - width);
+  } else {
+    invertRun(surface, y, left, left + count);
+  }
+}
+
+}  // namespace
+
+void xspan(platform::Surface& surface, int16_t y, int16_t left, int16_t count, int16_t width) {
+  invertSpan(surface, y, left, count, width);
 }
 
 void moveterm(platform::Surface& surface, const int16_t* table, int16_t newCol, int16_t* oldtable,
               int16_t oldCol, int16_t width, int16_t height) {
   // Spans are handled as [first, last] on an unwrapped axis: first in 0 .. width-1, last up
   // to 2*width - 2; xspan folds positions past width - 1 back to the left edge.
-  const auto span = [&](int16_t y, int left, int count) {
-    xspan(surface, y, static_cast<int16_t>(left), static_cast<int16_t>(count), width);
-  };
+  const auto span = [&](int y, int left, int count) { invertSpan(surface, y, left, count, width); };
   for (int16_t i = 0; i < height; ++i) {
     const int next = table[i];
     const int old = oldtable[i];
     if (next < 0) {
-      if (old >= 0) span(i, (oldCol - old + width) % width, 2 * old);
+      if (old >= 0) span(i, wrap(oldCol - old + width, width), 2 * old);
     } else if (old < 0) {
-      span(i, (newCol - next + width) % width, 2 * next);
+      span(i, wrap(newCol - next + width, width), 2 * next);
     } else {
       // Fully lit before and after: every column stays lit whatever the move.
       if (old == next && next == width / 2) continue;
-      int oldFirst = (oldCol - old + width) % width;
+      int oldFirst = wrap(oldCol - old + width, width);
       int oldLast = oldFirst + 2 * old - 1;
-      const int newFirst = (newCol - next + width) % width;
+      const int newFirst = wrap(newCol - next + width, width);
       const int newLast = newFirst + 2 * next - 1;
       if (oldLast < newFirst || newLast < oldFirst) {
         // Disjoint on the unwrapped axis (they may still share pixels once wrapped; those

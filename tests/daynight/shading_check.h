@@ -37,20 +37,20 @@ inline void setBits(std::uint64_t* words, int lo, int hi) {
 }
 
 // Number of pixels of raster that differ from clean with the lit spans of table (one entry per
-// row) at column col inverted. Both images are Format_MonoLSB; the width is a multiple of 64.
+// row) at column col inverted. Both images are Format_MonoLSB, of a width that is a multiple
+// of 64 and at most 1024.
 inline long strayPixels(const QImage& raster, const QImage& clean, const int16_t* table, int col) {
   const int width = raster.width();
   const int words = width / 64;
-  std::vector<std::uint64_t> mask(static_cast<std::size_t>(words));
   long stray = 0;
+  std::uint64_t mask[16] = {};  // the row's lit span; cleared again word by word as it is used
   for (int y = 0; y < raster.height(); ++y) {
-    std::fill(mask.begin(), mask.end(), 0);
     const int w = table[y];
     if (w >= 0) {
       const int start = (col - w + width) % width;
-      const int end = start + 2 * w;
-      setBits(mask.data(), start, std::min(end, width));
-      if (end > width) setBits(mask.data(), 0, end - width);
+      const int end = start + 2 * w;  // may pass width: the rest wraps to column 0
+      setBits(mask, start, std::min(end, width));
+      setBits(mask, 0, end - width);
     }
     const uchar* got = raster.constScanLine(y);
     const uchar* base = clean.constScanLine(y);
@@ -58,7 +58,9 @@ inline long strayPixels(const QImage& raster, const QImage& clean, const int16_t
       std::uint64_t g, b;
       std::memcpy(&g, got + 8 * k, 8);
       std::memcpy(&b, base + 8 * k, 8);
-      stray += std::popcount(g ^ b ^ mask[static_cast<std::size_t>(k)]);
+      const std::uint64_t diff = g ^ b ^ mask[k];
+      mask[k] = 0;
+      if (diff != 0) stray += std::popcount(diff);
     }
   }
   return stray;
