@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <cstdlib>
@@ -224,13 +223,12 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view title, st
 
 int GetSystemMetrics(Metric m) {
   switch (m) {
-    case Metric::MenuBarHeight: {
-      // A one-item menu bar laid out in the application's font and style.
-      if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
-      QMenuBar bar;
-      bar.addAction(QStringLiteral("File"));
-      return bar.sizeHint().height();
-    }
+    case Metric::MenuBarHeight:
+      // A menu bar item is a line of the application's font with 5 pixels of padding, as Qt's
+      // Fusion style lays out QMenuBar (14 + 5 = 19 with the default 9-point sans-serif).
+      // Measured from the font rather than from a QMenuBar so that no widget is needed.
+      if (QGuiApplication::instance() == nullptr) return 0;
+      return QFontMetrics(QGuiApplication::font()).height() + 5;
     // The frame this layer draws: a 4-pixel sizing frame whose outer line is the 1-pixel
     // dialog frame, so a window with both is 4 + 1 - 1 = 4 pixels thick on each side.
     case Metric::FrameWidth:

@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -322,7 +324,10 @@ TEST_F(Framework, DefaultSizeLeavesRoomForTheClientAreaAsCounted) {
   ASSERT_TRUE(p->Create());
   EXPECT_EQ(p->GetClientRect().width(), 640);
   EXPECT_EQ(p->GetClientRect().height(), 320);
-  EXPECT_GT(GetSystemMetrics(Metric::MenuBarHeight), QFontMetrics(QApplication::font()).height() - 1);
+  // The menu-bar height is what a menu bar in the application's font and style measures.
+  QMenuBar bar;
+  bar.addAction(QStringLiteral("File"));
+  EXPECT_EQ(GetSystemMetrics(Metric::MenuBarHeight), bar.sizeHint().height());
 }
 
 // ---- Closing ----------------------------------------------------------------------------------
@@ -330,12 +335,12 @@ TEST_F(Framework, DefaultSizeLeavesRoomForTheClientAreaAsCounted) {
 TEST_F(Framework, CloseFromAHandlerDeletesTheObjectAfterTheHandlerReturns) {
   Probe* p = shown();
   forget(p);
-  WindowImpl* widget = p->impl();
+  QPointer<QWidget> widget = p->impl();
   p->PostMessage({WM_COMMAND, 199, 0});
   ASSERT_TRUE(pumpUntil([&] { return journal.destroyed == 1; }));
   ASSERT_EQ(journal.calls.back(), "after close, title Probe");
   EXPECT_FALSE(journal.existedInDestructor) << "the window is destroyed before the object";
-  EXPECT_FALSE(widget->isVisible());
+  EXPECT_TRUE(pumpUntil([&] { return widget.isNull(); })) << "the widget is freed too";
 }
 
 TEST_F(Framework, CloseRequestFromTheSystemTakesTheClosePath) {
