@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Idle cost of the running clock under Xvfb: CPU time (user + system, all threads) that
 # umbrixwin uses over a span of wall time, next to a bare loop (bench/wakeloop) that only wakes
-# every 100 ms, both run side by side in the same span. Target: under 2x the bare loop.
+# every 100 ms, run side by side in the same span. Target: under 2x the bare loop. Beside them
+# runs bench/qtbaseline, a bare Qt window with a 100 ms timer that does nothing: what Qt's
+# event loop alone costs for the same ticks.
 #
-#   bench/idle.sh [path/to/umbrixwin] [path/to/wakeloop] [seconds]
+#   bench/idle.sh [path/to/umbrixwin] [path/to/wakeloop] [seconds] [path/to/qtbaseline]
 #   default: build/release/shell/umbrixwin build/release/bench/wakeloop 60
+#            build/release/bench/qtbaseline (left out if absent)
 #
 # CPU time is read from /proc/PID/task/*/schedstat (nanoseconds on the CPU, per thread); the
 # first 3 s after start (start-up, first map update) are not counted.
@@ -13,11 +16,12 @@ cd "$(dirname "$0")/.."
 bin=$(realpath "${1:-build/release/shell/umbrixwin}")
 loop=$(realpath "${2:-build/release/bench/wakeloop}")
 seconds=${3:-60}
+qt=$(realpath -m "${4:-build/release/bench/qtbaseline}")
 
 if [[ -z ${UMBRIX_BENCH_IN_XVFB:-} ]]; then
   command -v xvfb-run >/dev/null || { echo "idle.sh: xvfb-run is needed (apt-get install xvfb)" >&2; exit 1; }
   export UMBRIX_BENCH_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$bin" "$loop" "$seconds"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$bin" "$loop" "$seconds" "$qt"
 fi
 
 work=$(mktemp -d)
@@ -31,14 +35,26 @@ cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%.0f\n"
 clock=$!
 "$loop" $((seconds + 10)) &
 bare=$!
+pids=("$clock" "$bare")
+if [[ -x $qt ]]; then
+  "$qt" &
+  pids+=($!)
+fi
 sleep 3
-c0=$(cpu_ns "$clock"); b0=$(cpu_ns "$bare")
+start=() end=()
+for p in "${pids[@]}"; do start+=("$(cpu_ns "$p")"); done
 sleep "$seconds"
-c1=$(cpu_ns "$clock"); b1=$(cpu_ns "$bare")
-kill "$clock" "$bare"
-wait "$clock" "$bare" 2>/dev/null || true
+for p in "${pids[@]}"; do end+=("$(cpu_ns "$p")"); done
+kill "${pids[@]}"
+wait "${pids[@]}" 2>/dev/null || true
+c0=${start[0]} c1=${end[0]} b0=${start[1]} b1=${end[1]}
 
 awk -v s="$seconds" -v c0="$c0" -v c1="$c1" -v b0="$b0" -v b1="$b1" 'BEGIN {
   c = (c1 - c0) / 1e6 * 60 / s; b = (b1 - b0) / 1e6 * 60 / s
   printf "over %d s: umbrixwin %.1f ms CPU per minute, bare 100 ms wake loop %.1f ms per minute, ratio %.2f (target < 2)\n",
     s, c, b, c / b}'
+if ((${#pids[@]} > 2)); then
+  awk -v s="$seconds" -v q0="${start[2]}" -v q1="${end[2]}" -v b0="$b0" -v b1="$b1" 'BEGIN {
+    q = (q1 - q0) / 1e6 * 60 / s; b = (b1 - b0) / 1e6 * 60 / s
+    printf "bare Qt window with a 100 ms timer: %.1f ms CPU per minute, ratio to the bare loop %.2f\n", q, q / b}'
+fi

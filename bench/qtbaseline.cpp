@@ -1,7 +1,9 @@
-// The floor under bench/startup.sh's figures: a bare Qt Widgets program that shows one frameless
-// window of the clock's default size and paints it black, nothing else. With
-// UMBRIXWIN_TRACE_FIRST_PAINT set it reports its first paint as umbrixwin does.
+// The floor under the figures of bench/startup.sh and bench/idle.sh: a bare Qt Widgets program
+// that shows one frameless window of the clock's default size, paints it black and takes a
+// 100 ms timer tick that does nothing. With UMBRIXWIN_TRACE_FIRST_PAINT set it reports its
+// first paint as umbrixwin does.
 #include <QApplication>
+#include <QBasicTimer>
 #include <QPainter>
 #include <QWidget>
 #include <cstdio>
@@ -11,7 +13,11 @@
 namespace {
 
 class BlackWindow : public QWidget {
+ public:
+  BlackWindow() { tick_.start(100, this); }
+
  protected:
+  void timerEvent(QTimerEvent*) override {}
   void paintEvent(QPaintEvent*) override {
     QPainter(this).fillRect(rect(), Qt::black);
     if (painted_) return;
@@ -26,6 +32,7 @@ class BlackWindow : public QWidget {
 
  private:
   bool painted_ = false;
+  QBasicTimer tick_;
 };
 
 }  // namespace
