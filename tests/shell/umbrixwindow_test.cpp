@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -150,11 +151,24 @@ class WindowTest : public ::testing::Test {
     platform::testhooks::messageBoxAnswer = nullptr;
   }
 
+  // Each window's set-up makes the clock record afresh; the program makes it once and keeps
+  // it for good, the tests free the tables of the one made before.
+  static void releaseClockTables() {
+    if (Current == nullptr) return;
+    std::free(Current->table);
+    std::free(Current->oldtable);
+    Current->table = Current->oldtable = nullptr;
+  }
+  static bool create(Window& w) {
+    releaseClockTables();
+    return w.Create();
+  }
+
   // A created, hidden window from the current profile, with its drawing counts at zero.
   Window& open() {
     delete window_;
     window_ = new Window;
-    EXPECT_TRUE(window_->Create());
+    EXPECT_TRUE(create(*window_));
     window_->images = window_->texts = 0;
     return *window_;
   }
@@ -543,7 +557,7 @@ TEST_F(WindowTest, ExitAndCloseRequestWriteNothing) {
     const std::string before = profileText();
     bool deleted = false;
     auto* w = new Window(&deleted);
-    ASSERT_TRUE(w->Create());
+    ASSERT_TRUE(create(*w));
     w->Show(platform::SW_SHOWNORMAL);
     w->send(platform::WM_RBUTTONDOWN, 10, 10);
     w->send(platform::WM_MOUSEMOVE, 40, 40);
