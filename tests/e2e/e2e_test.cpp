@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -250,6 +251,24 @@ TEST(EndToEnd, MenuDragSaveAboutAndExit) {
   EXPECT_EQ(clock.process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(clock.process().exitCode(), 0);
   EXPECT_EQ(profileText(config), beforeExit) << "Exit writes nothing";
+}
+
+// A second copy started while one runs opens its own window, from the same settings.
+TEST(EndToEnd, SecondCopyOpensItsOwnWindowFromTheSameSettings) {
+  QTemporaryDir config;
+  QFile profile(config.filePath("UmbrixWin.ini"));
+  ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+  profile.write("[UmbrixWin]\nX=300\nY=250\nW=500\nH=300\nShowTime=0\n");
+  profile.close();
+  Clock first(config.path());
+  Clock second(config.path());
+  ASSERT_FALSE(first.window().isEmpty());
+  ASSERT_FALSE(second.window().isEmpty());
+  EXPECT_NE(first.window(), second.window());
+  for (const Clock* c : {&first, &second}) {
+    const Geometry g = c->geometry();
+    EXPECT_EQ(describe(g), describe({300, 250, 500, 300}));
+  }
 }
 
 }  // namespace
