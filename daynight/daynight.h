@@ -18,9 +18,10 @@ struct clockstate {
   int16_t width;       // raster width, pixels
   int16_t height;      // raster height, rows
   int16_t drawnCol;    // sub-sun column of the shading on the raster; -1 while nothing is drawn
-  int16_t* table;      // half-widths wanted (after a move: those on the raster)
-  int16_t* oldtable;   // half-widths on the raster
-  std::int64_t now;          // seconds since 1970-01-01 00:00 UTC
+  int16_t* table;      // half-widths wanted; equal to oldtable except while a projection
+                       // waits for the next move of the column
+  int16_t* oldtable;   // half-widths on the raster, once something is drawn
+  std::int64_t now;          // seconds since 1970-01-01 00:00 UTC (64-bit: past 2038)
   std::int64_t projectedAt;  // value of now at the last projection; -1 while none was made
 };
 
@@ -29,11 +30,15 @@ extern clockstate* Current;
 
 // Current = makeClockContext(640, 320).
 void makeClockContexts();
-// Initialises clockblock for a width x height raster and returns it.
+// Initialises clockblock for a width x height raster and returns it: nothing drawn, no
+// projection, now from the clock, two tables of height entries with undefined contents.
 clockstate* makeClockContext(int16_t width, int16_t height);
 // s->now = the system clock, seconds since 1970.
 void updTime(clockstate* s);
-// Brings the shading of the raster attached to surface up to date for s->now.
+// Brings the shading of the raster attached to surface up to date for s->now. Projects a new
+// table when none was made yet or more than 600 s of clock time have passed since the last
+// (the first call always projects); a new table reaches the raster together with the next
+// change of the sub-sun column, which is redrawn by inverting only the pixels that change.
 void updimage(platform::Surface& surface, clockstate* s);
 // n bytes from the heap; reports and exits with status 1 when none are left.
 void* salloc(int16_t n);
