@@ -157,6 +157,8 @@ int TApplication::Run() {
     impl_->running = true;
     QApplication::exec();
     impl_->running = false;
+    // The closed window's widget was left to the loop to delete; the loop has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return Status;
 }

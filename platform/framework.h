@@ -1,6 +1,18 @@
 // A small application/window framework and the window-system operations the program needs,
 // over Qt Widgets. Nothing above platform/ includes a Qt widget header: Qt events are turned
 // into Message records here and dispatched through each window's response table.
+//
+// A window is a frameless Qt top-level widget; this layer draws its frame (a sizing frame of
+// FrameWidth pixels whose outer line is the DialogFrameWidth line) and resizes it when the frame
+// is dragged, through the window system's own interactive resize where it has one (X11 with a
+// window manager, Wayland) and by following the pointer otherwise. Presses on the frame are not
+// client messages. Mouse positions are client coordinates, negative over the frame and beyond
+// while the mouse is captured.
+//
+// Wayland: a client cannot place its own window. There a right-button press in the client area
+// starts the compositor's interactive move instead of arriving as WM_RBUTTONDOWN (so a drag
+// handler written for placing the window itself never sees it), and moves asked of
+// EndDeferWindowPos are ignored by the compositor.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -196,7 +197,7 @@ Qt::Edges WindowImpl::frameEdges(QPoint p) const {
   return edges;
 }
 
-void WindowImpl::paintEvent(QPaintEvent*) {
+void WindowImpl::paintEvent(QPaintEvent* e) {
   if (needsPaint_ && owner_ != nullptr && !backing_.isNull()) {
     needsPaint_ = false;
     backing_.fill(qcolour(background_));
@@ -205,9 +206,15 @@ void WindowImpl::paintEvent(QPaintEvent*) {
     owner_->Paint(dc);
   }
   QPainter p(this);
-  if (border_ > 0) {
-    // The sizing frame: a dark outer line, then light grey up to the client area.
-    p.fillRect(rect(), QColor(0xC0, 0xC0, 0xC0));
+  if (border_ > 0 && !clientRect().contains(e->rect())) {
+    // The sizing frame: a dark outer line (the dialog frame), then light grey up to the
+    // client area. Drawing into the client area alone does not repaint it.
+    const QColor grey(0xC0, 0xC0, 0xC0);
+    const int w = width(), h = height(), b = border_;
+    p.fillRect(0, 0, w, b, grey);
+    p.fillRect(0, h - b, w, b, grey);
+    p.fillRect(0, b, b, h - 2 * b, grey);
+    p.fillRect(w - b, b, b, h - 2 * b, grey);
     p.setPen(QColor(0x40, 0x40, 0x40));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }

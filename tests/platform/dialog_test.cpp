@@ -124,6 +124,10 @@ TEST_F(Dialogs, ControlsFollowTheTemplateInOrderWithIdsAndPixelGeometry) {
     EXPECT_EQ(dlg->size(), QSize(px(148), py(165)));
     const Point client = owner_->ClientToScreen({0, 0});
     EXPECT_EQ(dlg->pos(), QPoint(client.x + px(20), client.y + py(37)));
+    const QImage look = dlg->grab().toImage();
+    EXPECT_EQ(look.pixelColor(0, look.height() / 2), QColor(Qt::black)) << "thin border, left";
+    EXPECT_EQ(look.pixelColor(look.width() / 2, look.height() - 1), QColor(Qt::black)) << "thin border, bottom";
+    EXPECT_NE(look.pixelColor(1, look.height() / 2), QColor(Qt::black)) << "one pixel thick";
     EXPECT_EQ(dlg->font().pointSize(), 8);
     QFont sans(QStringLiteral("Sans Serif"));
     sans.setStyleHint(QFont::SansSerif);
