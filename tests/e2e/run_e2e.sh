@@ -9,4 +9,5 @@ for tool in xvfb-run xdotool import; do
     exit 77
   fi
 done
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+# The search for a free display starts above the usual 99, away from other Xvfb users.
+exec xvfb-run -a -n 150 -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
