@@ -277,8 +277,10 @@ std::string PlatformName();
 // program; several copies may read and write it at once.
 std::string ProfilePath();
 // The value of key in section as a decimal integer: an optional sign and digits only, within
-// -32768 .. 32767 (negative values read back negative). An absent key, an empty value, any
-// other text ("abc", "12px", "1.5") or a value outside 16 bits reads as def.
+// -32768 .. 32767 (negative values read back negative; leading zeros are allowed). An absent
+// key, an empty value, any other text ("abc", "12px", "1.5", "0x10", "1,2") or a value outside
+// 16 bits reads as def. Spaces around a value and double quotes about it belong to the INI
+// syntax and are dropped before the value is judged.
 std::int16_t GetProfileInt(std::string_view section, std::string_view key, std::int16_t def);
 // Writes key = value into section, keeping every other section and key (comments in the file
 // are not kept). The file is replaced atomically under a lock file and merged with what other

@@ -182,18 +182,23 @@ Point WindowImpl::clientPoint(const QMouseEvent* e) const {
 
 Qt::Edges WindowImpl::frameEdges(QPoint p) const {
   Qt::Edges edges;
-  if (!sizable_ || border_ == 0) return edges;
-  // Corners are grabbed over a longer stretch of the frame, as is usual, so they can be hit.
+  if (!sizable_ || border_ == 0 || clientRect().contains(p)) return edges;
+  // A corner is grabbed over a longer stretch of the frame on both sides, so it can be hit.
   const int corner = std::max(border_ * 4, 16);
-  const bool inFrame = !clientRect().contains(p);
-  if (!inFrame) return edges;
-  if (p.x() < corner) edges |= Qt::LeftEdge;
-  if (p.x() >= width() - corner) edges |= Qt::RightEdge;
-  if (p.y() < corner) edges |= Qt::TopEdge;
-  if (p.y() >= height() - corner) edges |= Qt::BottomEdge;
-  // Along the middle of an edge only that edge moves.
-  if (p.x() >= border_ && p.x() < width() - border_) edges &= ~(Qt::LeftEdge | Qt::RightEdge);
-  if (p.y() >= border_ && p.y() < height() - border_) edges &= ~(Qt::TopEdge | Qt::BottomEdge);
+  const int w = width(), h = height();
+  if (p.y() < border_ || p.y() >= h - border_) {
+    edges |= p.y() < border_ ? Qt::TopEdge : Qt::BottomEdge;
+    if (p.x() < corner) edges |= Qt::LeftEdge;
+    if (p.x() >= w - corner) edges |= Qt::RightEdge;
+  }
+  if (p.x() < border_ || p.x() >= w - border_) {
+    edges |= p.x() < border_ ? Qt::LeftEdge : Qt::RightEdge;
+    if (p.y() < corner) edges |= Qt::TopEdge;
+    if (p.y() >= h - corner) edges |= Qt::BottomEdge;
+  }
+  // A window narrower than two corners: the nearer side wins.
+  if ((edges & Qt::LeftEdge) && (edges & Qt::RightEdge)) edges &= ~(p.x() < w / 2 ? Qt::RightEdge : Qt::LeftEdge);
+  if ((edges & Qt::TopEdge) && (edges & Qt::BottomEdge)) edges &= ~(p.y() < h / 2 ? Qt::BottomEdge : Qt::TopEdge);
   return edges;
 }
 

@@ -477,16 +477,57 @@ TEST_F(Framework, CapturedMouseReportsNegativePositionsOverTheFrame) {
 }
 
 TEST_F(Framework, DraggingTheSizingFrameResizesTheWindow) {
+  // Window at (40, 30), 300 x 200. Offscreen has no interactive resize of its own, so this is
+  // the layer following the pointer.
+  const struct {
+    const char* name;
+    QPoint press;  // widget coordinates on the frame
+    QPoint drag;
+    QRect want;  // outer rectangle afterwards
+  } cases[] = {
+      {"right edge: width only", {298, 100}, {30, 40}, {40, 30, 330, 200}},
+      {"bottom edge: height only", {150, 199}, {30, 25}, {40, 30, 300, 225}},
+      {"left edge moves the left side", {1, 100}, {-20, 5}, {20, 30, 320, 200}},
+      {"top-left corner", {1, 1}, {10, 15}, {50, 45, 290, 185}},
+      {"top edge near its left end is the corner", {10, 1}, {5, 5}, {45, 35, 295, 195}},
+      {"right edge near its bottom end is the corner", {298, 190}, {5, 5}, {40, 30, 305, 205}},
+      {"bottom-right corner", {299, 199}, {-50, -20}, {40, 30, 250, 180}},
+      {"cannot shrink past the frame", {298, 100}, {-1000, 0}, {40, 30, 9, 200}},
+  };
+  for (const auto& c : cases) {
+    journal = Journal{};
+    Probe* p = shown();
+    QWidget* w = p->impl();
+    QTest::mousePress(w, Qt::LeftButton, {}, c.press);
+    QTest::mouseMove(w, c.press + c.drag);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, c.press + c.drag);
+    const QRect want = c.want;
+    pumpUntil([&] { return p->Attr.W == want.width() && p->Attr.H == want.height() && p->Attr.X == want.x(); });
+    const QRect got(p->Attr.X, p->Attr.Y, p->Attr.W, p->Attr.H);
+    EXPECT_EQ(got, c.want) << "case " << c.name;
+    EXPECT_EQ(w->frameGeometry(), c.want) << "case " << c.name;
+    EXPECT_EQ(count(WM_LBUTTONDOWN), 0) << c.name << ": a press on the frame is no client click";
+    forget(p);
+    delete p;
+  }
+}
+
+TEST_F(Framework, PointerPositionsStayRightWhileTheWindowMovesUnderThePointer) {
+  // A drag moves the window between the pointer event and its handling; the client position
+  // must come from the pointer's screen position, not from coordinates relative to where the
+  // window was, or each move would add the last one again.
   Probe* p = shown();
-  QWidget* w = p->impl();
-  // The middle of the right edge: width only.
-  const QPoint edge(w->width() - 2, w->height() / 2);
-  QTest::mousePress(w, Qt::LeftButton, {}, edge);
-  QTest::mouseMove(w, edge + QPoint(30, 40));
-  QTest::mouseRelease(w, Qt::LeftButton, {}, edge + QPoint(30, 40));
-  ASSERT_TRUE(pumpUntil([&] { return p->Attr.W == 330; })) << "W " << p->Attr.W;
-  EXPECT_EQ(p->Attr.H, 200);
-  EXPECT_EQ(count(WM_LBUTTONDOWN), 0) << "a press on the frame is no client click";
+  p->SetCapture();
+  const QPointF global(200, 150);
+  const QPointF staleLocal = global - QPointF(40, 30);  // relative to the old place
+  p->impl()->move(90, 60);
+  QMouseEvent move(QEvent::MouseMove, staleLocal, global, Qt::NoButton, Qt::RightButton, {});
+  QApplication::sendEvent(p->impl(), &move);
+  ASSERT_EQ(count(WM_MOUSEMOVE), 1);
+  const Point screen = p->ClientToScreen(journal.messages.back().point());
+  EXPECT_EQ(screen.x, 200);
+  EXPECT_EQ(screen.y, 150);
+  p->ReleaseCapture();
 }
 
 // ---- Cursors --------------------------------------------------------------------------------
