@@ -9,10 +9,7 @@ include(GNUInstallDirs)
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/data ${PROJECT_BINARY_DIR}/data)
 
-install(TARGETS umbrixwin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET umbrixwin-render)
-  install(TARGETS umbrixwin-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS umbrixwin umbrixwin-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/umbrixwin RENAME copyright)
 
 set(CPACK_GENERATOR DEB)
