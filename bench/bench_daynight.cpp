@@ -54,33 +54,25 @@ void BM_UpdimageNoChange(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdimageNoChange);
 
-// Alternates between two times a column apart, both within ten minutes of the projection.
-void BM_UpdimageOneColumnMove(benchmark::State& state) {
+// Alternates between two times a column apart, both within ten minutes of the projection;
+// with project, every update also projects (projectedAt = -1 makes one due).
+void alternateColumns(benchmark::State& state, bool project) {
   ShadedMap map(state.range(0));
   const std::int64_t times[2] = {map.nextMove(), state.range(0)};
   int i = 0;
   for (auto _ : state) {
     map.s.now = times[i];
+    if (project) map.s.projectedAt = -1;
     i ^= 1;
     updimage(*map.surface, &map.s);
     benchmark::DoNotOptimize(map.s.drawnCol);
   }
 }
+
+void BM_UpdimageOneColumnMove(benchmark::State& state) { alternateColumns(state, false); }
 BENCHMARK(BM_UpdimageOneColumnMove)->ArgName("start")->Arg(kEquinox)->Arg(kSolstice);
 
-// As above, but each update also projects (projectedAt = -1 makes one due).
-void BM_UpdimageProjectionAndMove(benchmark::State& state) {
-  ShadedMap map(state.range(0));
-  const std::int64_t times[2] = {map.nextMove(), state.range(0)};
-  int i = 0;
-  for (auto _ : state) {
-    map.s.now = times[i];
-    map.s.projectedAt = -1;
-    i ^= 1;
-    updimage(*map.surface, &map.s);
-    benchmark::DoNotOptimize(map.s.drawnCol);
-  }
-}
+void BM_UpdimageProjectionAndMove(benchmark::State& state) { alternateColumns(state, true); }
 BENCHMARK(BM_UpdimageProjectionAndMove)->ArgName("start")->Arg(kEquinox)->Arg(kSolstice);
 
 }  // namespace
