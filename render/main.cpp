@@ -5,8 +5,8 @@
 #include <QSaveFile>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +51,7 @@ bool writeFile(const std::string& path, const QByteArray& bytes, std::string* er
 }  // namespace
 
 int main(int argc, char** argv) {
+  qInstallMessageHandler(quietQt);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const render::Parsed parsed = render::parseArguments(args, static_cast<std::int64_t>(std::time(nullptr)));
   switch (parsed.kind) {
@@ -75,7 +76,6 @@ int main(int argc, char** argv) {
   if (band) {
     // Fonts work without a display on the offscreen platform; a platform the user chose wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietQt);
     app = std::make_unique<QApplication>(argc, argv);
     // The window's band: the menu-bar height and 5 pixels, in the desktop's fonts.
     bandHeight = platform::GetSystemMetrics(platform::Metric::MenuBarHeight) + 5;
