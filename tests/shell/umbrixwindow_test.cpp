@@ -574,8 +574,21 @@ TEST_F(WindowTest, ExitAndCloseRequestWriteNothing) {
 
 // ---- About --------------------------------------------------------------------------------------
 
+// While the dialog is open the window ticks on but takes no mouse input: a left click on it
+// opens no menu (the same click does once the dialog is closed).
 TEST_F(WindowTest, AboutClosesOnEnterEscapeAndOkayAndTicksGoOn) {
   shelltesthooks::readClock = &updTime;
+  static int menus;
+  platform::testhooks::menuChoice = [](const platform::PopupMenu&, platform::Point) -> std::uint16_t {
+    ++menus;
+    return 0;
+  };
+  // A left click on the window as the window system delivers it (modal blocking applies).
+  static const auto clickWindow = [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top != QApplication::activeModalWidget() && top->windowHandle() != nullptr)
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, QPoint(100, 100));
+  };
   struct Case {
     const char* name;
     std::function<void(QWidget*)> close;
@@ -591,10 +604,11 @@ TEST_F(WindowTest, AboutClosesOnEnterEscapeAndOkayAndTicksGoOn) {
   for (const Case& c : cases) {
     Window& w = open();
     w.Show(platform::SW_SHOWNORMAL);
-    static int ticksWhileOpen;
+    static int ticksWhileOpen, menusWhileOpen;
     static bool found;
-    ticksWhileOpen = -1;
+    ticksWhileOpen = menusWhileOpen = -1;
     found = false;
+    menus = 0;
     const std::int16_t before = w.tickCount();
     const Case* current = &c;
     static bool forced;
@@ -603,6 +617,8 @@ TEST_F(WindowTest, AboutClosesOnEnterEscapeAndOkayAndTicksGoOn) {
       QWidget* dialog = QApplication::activeModalWidget();
       found = dialog != nullptr;
       ticksWhileOpen = w.tickCount() - before;
+      clickWindow();
+      menusWhileOpen = menus;
       if (dialog != nullptr) current->close(dialog);
     });
     // Should the way under test not close it, closes it anyway so that the test can end.
@@ -617,6 +633,9 @@ TEST_F(WindowTest, AboutClosesOnEnterEscapeAndOkayAndTicksGoOn) {
     EXPECT_FALSE(forced) << c.name << ": did not close the dialog";
     EXPECT_GE(ticksWhileOpen, 2) << c.name << ": ticks while open";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name;
+    EXPECT_EQ(menusWhileOpen, 0) << c.name << ": a click reached the window while the dialog was open";
+    clickWindow();
+    EXPECT_EQ(menus, 1) << c.name << ": the click reaches the window once the dialog is closed";
   }
 }
 
