@@ -60,7 +60,7 @@ std::optional<std::int64_t> parseTime(std::string_view text, std::int64_t nowSec
     return std::nullopt;
   }
   if (*t < kEarliest || *t > kLatest) {
-    *error = "time '" + std::string(text) + "' out of range: 1970-01-01T00:10:01Z to 9999-12-31T23:59:59Z";
+    *error = "time '" + std::string(text) + "' out of range: 1970-01-01T00:00:00Z to 9999-12-31T23:59:59Z";
     return std::nullopt;
   }
   return t;

@@ -12,10 +12,9 @@ namespace render {
 // Largest width or height of a picture, pixels.
 inline constexpr int kMaxSide = 16384;
 
-// The instants a picture can show, seconds since 1970-01-01 00:00 UTC. A fresh clock record
-// projects the lit region only for times more than ten minutes after 1970; the upper end is
-// the last second a four-digit ISO year can name.
-inline constexpr std::int64_t kEarliest = 601;            // 1970-01-01T00:10:01Z
+// The instants a picture can show, seconds since 1970-01-01 00:00 UTC; the upper end is the
+// last second a four-digit ISO year can name.
+inline constexpr std::int64_t kEarliest = 0;              // 1970-01-01T00:00:00Z
 inline constexpr std::int64_t kLatest = 253402300799;     // 9999-12-31T23:59:59Z
 
 enum class Format { Png, Pbm };
