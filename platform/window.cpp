@@ -77,7 +77,7 @@ int frameFor(std::uint32_t style) {
 
 QColor qcolour(Colour c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-bool onWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 }  // namespace
 
@@ -270,12 +270,16 @@ void WindowImpl::customEvent(QEvent* e) {
   if (e->type() == MessageEvent::type()) deliver(static_cast<MessageEvent*>(e)->msg);
 }
 
+bool WindowImpl::nonClient(const QMouseEvent* e) const {
+  return QWidget::mouseGrabber() != this && !clientRect().contains(e->position().toPoint());
+}
+
 void WindowImpl::mousePressEvent(QMouseEvent* e) {
-  const bool captured = QWidget::mouseGrabber() == this;
-  const Qt::Edges edges = captured ? Qt::Edges() : frameEdges(e->position().toPoint());
-  if (edges) {
+  if (nonClient(e)) {
     // The sizing frame: the window system resizes where it can, else we follow the pointer.
-    if (e->button() == Qt::LeftButton && !(windowHandle() != nullptr && windowHandle()->startSystemResize(edges))) {
+    const Qt::Edges edges = frameEdges(e->position().toPoint());
+    if (edges && e->button() == Qt::LeftButton &&
+        !(windowHandle() != nullptr && windowHandle()->startSystemResize(edges))) {
       resizing_ = edges;
       resizeStart_ = e->globalPosition().toPoint();
       resizeGeometry_ = geometry();
@@ -297,8 +301,7 @@ void WindowImpl::mouseReleaseEvent(QMouseEvent* e) {
     resizing_ = {};
     return;
   }
-  const bool captured = QWidget::mouseGrabber() == this;
-  if (!captured && frameEdges(e->position().toPoint())) return;
+  if (nonClient(e)) return;
   if (e->button() == Qt::RightButton) {
     const Point p = clientPoint(e);
     deliver({WM_RBUTTONUP, 0, makeLParam(p.x, p.y)});
@@ -317,21 +320,24 @@ void WindowImpl::mouseMoveEvent(QMouseEvent* e) {
     setGeometry(g);
     return;
   }
-  const bool captured = QWidget::mouseGrabber() == this;
-  const Qt::Edges edges = captured ? Qt::Edges() : frameEdges(e->position().toPoint());
-  if (edges) {
-    const bool diagonal = (edges & (Qt::LeftEdge | Qt::RightEdge)) && (edges & (Qt::TopEdge | Qt::BottomEdge));
-    if (!diagonal)
-      setCursor((edges & (Qt::LeftEdge | Qt::RightEdge)) ? Qt::SizeHorCursor : Qt::SizeVerCursor);
-    else if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
-      setCursor(Qt::SizeFDiagCursor);
-    else
-      setCursor(Qt::SizeBDiagCursor);
+  if (nonClient(e)) {
+    setCursor(frameCursor(frameEdges(e->position().toPoint())));
     return;
   }
   if (cursor().shape() != cursorShape(classCursor_)) setCursor(cursorShape(classCursor_));
   const Point p = clientPoint(e);
   deliver({WM_MOUSEMOVE, 0, makeLParam(p.x, p.y)});
+}
+
+Qt::CursorShape WindowImpl::frameCursor(Qt::Edges edges) const {
+  const bool horizontal = (edges & (Qt::LeftEdge | Qt::RightEdge)) != 0;
+  const bool vertical = (edges & (Qt::TopEdge | Qt::BottomEdge)) != 0;
+  if (horizontal && vertical)
+    return edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge) ? Qt::SizeFDiagCursor
+                                                                                              : Qt::SizeBDiagCursor;
+  if (horizontal) return Qt::SizeHorCursor;
+  if (vertical) return Qt::SizeVerCursor;
+  return cursorShape(classCursor_);  // a frame that does not size
 }
 
 // ---- TWindow ----------------------------------------------------------------------------------

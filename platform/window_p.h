@@ -57,8 +57,12 @@ class WindowImpl : public QWidget {
   // The client position of a pointer event, from its global position so that it stays right
   // while the window is being moved under the pointer; clamped to 16 bits.
   Point clientPoint(const QMouseEvent* e) const;
-  // Which edges of the sizing frame the widget point p lies on (none: client area).
+  // The pointer is over the frame and the mouse is not captured: no client message.
+  bool nonClient(const QMouseEvent* e) const;
+  // Which edges of the sizing frame the widget point p lies on (none: client area, or a frame
+  // that does not size), and the cursor shown there.
   Qt::Edges frameEdges(QPoint p) const;
+  Qt::CursorShape frameCursor(Qt::Edges edges) const;
   std::uint16_t sizeType() const;
 
   TWindow* owner_;

@@ -512,6 +512,22 @@ TEST_F(Framework, DraggingTheSizingFrameResizesTheWindow) {
   }
 }
 
+TEST_F(Framework, TheFrameShowsSizingCursorsAndTheClientTheClassCursor) {
+  Probe* p = shown();
+  QWidget* w = p->impl();
+  const struct {
+    QPoint at;
+    Qt::CursorShape want;
+  } cases[] = {
+      {{298, 100}, Qt::SizeHorCursor}, {{150, 1}, Qt::SizeVerCursor},    {{1, 1}, Qt::SizeFDiagCursor},
+      {{298, 1}, Qt::SizeBDiagCursor}, {{10, 198}, Qt::SizeBDiagCursor}, {{150, 100}, Qt::ArrowCursor},
+  };
+  for (const auto& c : cases) {
+    QTest::mouseMove(w, c.at);
+    EXPECT_EQ(w->cursor().shape(), c.want) << "at (" << c.at.x() << ", " << c.at.y() << ")";
+  }
+}
+
 TEST_F(Framework, PointerPositionsStayRightWhileTheWindowMovesUnderThePointer) {
   // A drag moves the window between the pointer event and its handling; the client position
   // must come from the pointer's screen position, not from coordinates relative to where the
