@@ -182,10 +182,14 @@ class TWindow {
   Rect GetWindowRect() const;   // outer rectangle, screen
   Rect GetClientRect() const;   // (0, 0, client width, client height)
   Point ClientToScreen(Point p) const;
-  bool SetTimer(int id, int milliseconds);  // false when refused
+  // Starts (or restarts) timer id: WM_TIMER with wParam = id every milliseconds ms while the
+  // message loop runs; ticks missed while busy are not queued up. False when refused.
+  bool SetTimer(int id, int milliseconds);
   void KillTimer(int id);
+  // While captured, every mouse message comes to this window, over its frame and beyond too.
   void SetCapture();
   void ReleaseCapture();
+  // The cursor shown over this window's client area (and kept for later windows of its class).
   void SetClassCursor(Cursor c);
   // The window's client surface outside painting; drawing shows when the surface is released.
   std::unique_ptr<Surface> GetDC();
@@ -208,7 +212,8 @@ class TWindow {
   std::unique_ptr<WindowImpl> impl_;
 };
 
-// Makes c the current cursor and returns the one that was current.
+// Makes c the current cursor and returns the one that was current (Arrow at start). Any cursor
+// but Arrow overrides every window's class cursor until Arrow is set again; None hides it.
 Cursor SetCursor(Cursor c);
 
 // ---- Popup menus ----------------------------------------------------------------------------
@@ -262,6 +267,10 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view title, st
 // ---- System metrics, memory, profile ----------------------------------------------------------
 
 enum class Metric { MenuBarHeight, FrameWidth, FrameHeight, DialogFrameWidth, DialogFrameHeight };
+// Pixels. MenuBarHeight: the height of a menu bar in the application's font, the font's line
+// height + 5 (19 with the default 9-point sans-serif; 0 before the application exists).
+// FrameWidth/Height 4 and DialogFrameWidth/Height 1: the frame this layer draws, so a window
+// with both a sizing and a dialog frame has 4 + 1 - 1 = 4 pixels of frame on each side.
 int GetSystemMetrics(Metric m);
 
 // May do nothing.
