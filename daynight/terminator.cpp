@@ -19,38 +19,67 @@ inline int wrap(int v, int width) {
 }
 
 // Inverts columns [x0, x1) of row y, left to right: one read and one write per pixel, and
-// anything that does not read as exactly black counts as white.
+// anything that does not read as exactly black counts as white. Plain: the surface's pixel
+// calls are its own (Surface::plainPixels), so they are bound statically and inline; a moved
+// column costs hundreds of these pairs.
+template <bool Plain>
 inline void invertRun(platform::Surface& surface, int y, int x0, int x1) {
   for (int x = x0; x < x1; ++x) {
-    const bool black = surface.getPixel(x, y) == platform::kBlack;
-    surface.setPixel(x, y, black ? platform::kWhite : platform::kBlack);
+    if constexpr (Plain) {
+      const bool black = surface.platform::Surface::getPixel(x, y) == platform::kBlack;
+      surface.platform::Surface::setPixel(x, y, black ? platform::kWhite : platform::kBlack);
+    } else {
+      const bool black = surface.getPixel(x, y) == platform::kBlack;
+      surface.setPixel(x, y, black ? platform::kWhite : platform::kBlack);
+    }
   }
 }
 
 // xspan's work, shared with moveterm so that its many one-pixel runs cost no call: count
 // pixels from left mod width, the part up to the right edge first, then the rest from 0.
+template <bool Plain>
 inline void invertSpan(platform::Surface& surface, int y, int left, int count, int width) {
   if (count == 0) return;
   left = wrap(left, width);
   if (left + count > width) {
-    invertRun(surface, y, left, width);
-    invertRun(surface, y, 0, left + count - width);
+    invertRun<Plain>(surface, y, left, width);
+    invertRun<Plain>(surface, y, 0, left + count - width);
   } else {
-    invertRun(surface, y, left, left + count);
+    invertRun<Plain>(surface, y, left, left + count);
   }
 }
+
+template <bool Plain>
+void redraw(platform::Surface& surface, const int16_t* table, int16_t newCol, int16_t* oldtable, int16_t oldCol,
+            int16_t width, int16_t height);
 
 }  // namespace
 
 void xspan(platform::Surface& surface, int16_t y, int16_t left, int16_t count, int16_t width) {
-  invertSpan(surface, y, left, count, width);
+  if (surface.plainPixels()) {
+    invertSpan<true>(surface, y, left, count, width);
+  } else {
+    invertSpan<false>(surface, y, left, count, width);
+  }
 }
 
 void moveterm(platform::Surface& surface, const int16_t* table, int16_t newCol, int16_t* oldtable,
               int16_t oldCol, int16_t width, int16_t height) {
+  if (surface.plainPixels()) {
+    redraw<true>(surface, table, newCol, oldtable, oldCol, width, height);
+  } else {
+    redraw<false>(surface, table, newCol, oldtable, oldCol, width, height);
+  }
+}
+
+namespace {
+
+template <bool Plain>
+void redraw(platform::Surface& surface, const int16_t* table, int16_t newCol, int16_t* oldtable, int16_t oldCol,
+            int16_t width, int16_t height) {
   // Spans are handled as [first, last] on an unwrapped axis: first in 0 .. width-1, last up
   // to 2*width - 2; xspan folds positions past width - 1 back to the left edge.
-  const auto span = [&](int y, int left, int count) { invertSpan(surface, y, left, count, width); };
+  const auto span = [&](int y, int left, int count) { invertSpan<Plain>(surface, y, left, count, width); };
   for (int16_t i = 0; i < height; ++i) {
     const int next = table[i];
     const int old = oldtable[i];
@@ -88,3 +117,5 @@ void moveterm(platform::Surface& surface, const int16_t* table, int16_t newCol, 
     oldtable[i] = table[i];
   }
 }
+
+}  // namespace

@@ -218,7 +218,7 @@ std::unique_ptr<Raster> Raster::createMono(int width, int height) {
 }
 
 std::unique_ptr<Raster> Raster::createColour(int width, int height) {
-  return std::unique_ptr<Raster>(new Raster(Kind::Colour, QImage(width, height, QImage::Format_RGB32)));
+  return std::unique_ptr<Raster>(new Raster(Kind::Rgb, QImage(width, height, QImage::Format_RGB32)));
 }
 
 std::unique_ptr<Surface> Surface::createCompatible(const Surface* /*like*/) {
@@ -254,6 +254,7 @@ int Surface::height() const {
 }
 
 const Surface::PixelView& Surface::refreshView() const {
+  static_assert(static_cast<int>(Layout::Mono) == kMonoView);
   QImage& image = raster_->image_;  // not image(), which would make the view stale at once
   const Layout layout = layoutOf(&image);
   view_.bits = layout == Layout::None ? nullptr : image.bits();  // bits() detaches a shared image
@@ -304,7 +305,7 @@ Colour readPixel(Layout layout, const uchar* row, const QImage& img, int x, int 
 
 }  // namespace
 
-void Surface::setPixel(int x, int y, Colour c) {
+void Surface::setPixelOutOfLine(int x, int y, Colour c) {
   if (raster_ != nullptr && raster_->generation_ == viewGeneration_) [[likely]] {
     const PixelView& v = view_;
     if (!inside(x, y, v.width, v.height)) return;
@@ -321,7 +322,7 @@ void Surface::setPixel(int x, int y, Colour c) {
   setPixelSlowly(x, y, c);
 }
 
-Colour Surface::getPixel(int x, int y) const {
+Colour Surface::getPixelOutOfLine(int x, int y) const {
   if (raster_ != nullptr && raster_->generation_ == viewGeneration_) [[likely]] {
     const PixelView& v = view_;
     if (!inside(x, y, v.width, v.height)) return kBlack;
@@ -342,6 +343,7 @@ void Surface::setPixelSlowly(int x, int y, Colour c) {
   if (external_ == nullptr || !inside(x, y, external_->width(), external_->height())) return;
   const Layout layout = layoutOf(external_);
   if (layout == Layout::None) return;
+  drawn_ |= QRect(x, y, 1, 1);
   // scanLine() detaches a shared image first, so a copy taken earlier keeps its pixels.
   writePixel(layout, external_->scanLine(y), *external_, x, y, c);
 }
@@ -371,6 +373,7 @@ void Surface::rectangle(int left, int top, int right, int bottom) {
   // 1-pixel outline, so no pixel is written with a blend of the two.
   fillRect(*img, left, top, right, bottom, toQRgb(kBlack));
   fillRect(*img, left + 1, top + 1, right - 1, bottom - 1, toQRgb(brush_->colour));
+  drawn_ |= QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) & img->rect();
 }
 
 Size Surface::textExtent(std::string_view text) const {
@@ -388,6 +391,7 @@ void Surface::textOut(int x, int y, std::string_view text) {
   const int w = metrics.horizontalAdvance(s);
   const int h = metrics.height();
   if (w <= 0 || h <= 0) return;
+  drawn_ |= QRect(x, y, w, h) & img->rect();
 
   const auto paintBox = [&](QPaintDevice& device, int ox, int oy) {
     QPainter painter(&device);
@@ -427,6 +431,8 @@ void Surface::stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, in
   planAxis(dx, dw, to->width(), sx, sw, from->width(), plan.firstX, plan.srcCols);
   planAxis(dy, dh, to->height(), sy, sh, from->height(), plan.firstY, plan.srcRows);
   if (plan.srcCols.empty() || plan.srcRows.empty()) return;
+  drawn_ |= QRect(plan.firstX, plan.firstY, static_cast<int>(plan.srcCols.size()),
+                  static_cast<int>(plan.srcRows.size()));
 
   const QRgb xorMask = op == RasterOp::NotSrcCopy ? kRgbMask : 0u;
   if (fromLayout == Layout::Mono && toLayout == Layout::Rgb32) {

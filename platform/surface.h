@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 
 namespace platform {
 
@@ -34,12 +35,7 @@ enum class RasterOp : std::uint32_t {
 // A width x height picture with no defined initial contents.
 class Raster {
  public:
-  // Kind::Colour is scoped, so it cannot be mistaken for the type platform::Colour; GCC's
-  // -Wshadow warns about it anyway.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-  enum class Kind { Mono, Colour };
-#pragma GCC diagnostic pop
+  enum class Kind { Mono, Rgb };  // 1 bit per pixel; 32-bit colour
   static std::unique_ptr<Raster> createMono(int width, int height);
   static std::unique_ptr<Raster> createColour(int width, int height);
 
@@ -102,9 +98,30 @@ class Surface {
   // Pixel access; out-of-range coordinates are ignored (set) or read as black (get).
   // Virtual so that a test can count and order the reads and writes of the engine.
   // A monochrome pixel takes the nearer of black and white (white when r + g + b >= 383);
-  // reading gives exactly 0x000000 or 0xFFFFFF there.
-  virtual void setPixel(int x, int y, Colour c);
-  virtual Colour getPixel(int x, int y) const;
+  // reading gives exactly 0x000000 or 0xFFFFFF there. A monochrome raster's pixels are
+  // handled inline here: the shading moves hundreds of them at a time, one call each.
+  virtual void setPixel(int x, int y, Colour c) {
+    if (monoViewCurrent()) [[likely]] {
+      if (!insideView(x, y)) return;
+      uchar* byte = view_.bits + y * view_.bytesPerLine + (x >> 3);
+      const unsigned bit = static_cast<unsigned>(x & 7);
+      const unsigned white = ((c >> 16) & 0xFFu) + ((c >> 8) & 0xFFu) + (c & 0xFFu) >= 383u;
+      *byte = static_cast<uchar>((*byte & ~(1u << bit)) | (white << bit));
+      return;
+    }
+    setPixelOutOfLine(x, y, c);
+  }
+  virtual Colour getPixel(int x, int y) const {
+    if (monoViewCurrent()) [[likely]] {
+      if (!insideView(x, y)) return kBlack;
+      const uchar byte = view_.bits[y * view_.bytesPerLine + (x >> 3)];
+      return kWhite * ((byte >> (x & 7)) & 1u);
+    }
+    return getPixelOutOfLine(x, y);
+  }
+  // True when the pixel calls are Surface's own, not a subclass's: a hot loop may then call
+  // them as Surface::getPixel / Surface::setPixel, bound statically and inlined.
+  bool plainPixels() const { return typeid(*this) == typeid(Surface); }
 
   // Makes b the current brush and returns the previous one (a fresh surface's is a white
   // stock brush; null selects that stock brush again). b must outlive its selection.
@@ -140,6 +157,11 @@ class Surface {
   int height() const;
   // The image drawn into, or null when nothing is attached.
   QImage* target() const;
+  // Bounding box, in the target's pixels, of all that rectangle, textOut and stretchCopy have
+  // drawn, and of the pixels set on a target that is not a raster, since the surface was made.
+  // Lets a window show just what changed; pixels set on a raster are not counted (the engine
+  // sets hundreds per move, and nobody shows a raster directly).
+  QRect drawnRect() const { return drawn_; }
 
  protected:
   Surface() = default;
@@ -158,14 +180,25 @@ class Surface {
     int height = 0;
     int layout = 0;  // how the bytes are laid out; values private to surface.cpp
   };
+  static constexpr int kMonoView = 1;  // PixelView::layout of a Format_MonoLSB raster
+  bool monoViewCurrent() const {
+    return raster_ != nullptr && raster_->generation_ == viewGeneration_ && view_.layout == kMonoView;
+  }
+  bool insideView(int x, int y) const {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(view_.width) &&
+           static_cast<unsigned>(y) < static_cast<unsigned>(view_.height);
+  }
   const PixelView& refreshView() const;
-  // The per-pixel calls when the cached view is stale, or the target is not a raster.
+  // The per-pixel calls for other layouts, a stale view, or a target that is not a raster.
+  void setPixelOutOfLine(int x, int y, Colour c);
+  Colour getPixelOutOfLine(int x, int y) const;
   void setPixelSlowly(int x, int y, Colour c);
   Colour getPixelSlowly(int x, int y) const;
 
   mutable PixelView view_;
   mutable std::uint64_t viewGeneration_ = 0;
 
+  QRect drawn_;
   QImage* external_ = nullptr;
   Raster* raster_ = nullptr;
   const Brush* brush_ = &kStockBrush;

@@ -491,8 +491,11 @@ std::unique_ptr<Surface> TWindow::GetDC() {
 }
 
 void TWindow::ReleaseDC(std::unique_ptr<Surface> dc) {
+  // Only what was drawn is shown again: the band changes every second, and repainting the
+  // whole window for it would be most of the running clock's cost.
+  const QRect drawn = dc->drawnRect();
   dc.reset();
-  if (impl_) impl_->update(impl_->clientRect());
+  if (impl_ && !drawn.isEmpty()) impl_->update(drawn.translated(impl_->clientRect().topLeft()) & impl_->clientRect());
 }
 
 void TWindow::PostMessage(Message msg) {

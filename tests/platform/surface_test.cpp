@@ -89,10 +89,10 @@ TEST(SurfacePixels, ColoursRoundTripAndMonoTakesTheNearerOfBlackAndWhite) {
     QRgb stored;  // the pixel as Qt sees it
   };
   const Case cases[] = {
-      {"colour red", Raster::Kind::Colour, platform::kRed, platform::kRed, qRgb(255, 0, 0)},
-      {"colour green", Raster::Kind::Colour, kGreen, kGreen, qRgb(0, 255, 0)},
-      {"colour blue", Raster::Kind::Colour, kBlue, kBlue, qRgb(0, 0, 255)},
-      {"colour 0x123456", Raster::Kind::Colour, 0x123456, 0x123456, qRgb(0x56, 0x34, 0x12)},
+      {"colour red", Raster::Kind::Rgb, platform::kRed, platform::kRed, qRgb(255, 0, 0)},
+      {"colour green", Raster::Kind::Rgb, kGreen, kGreen, qRgb(0, 255, 0)},
+      {"colour blue", Raster::Kind::Rgb, kBlue, kBlue, qRgb(0, 0, 255)},
+      {"colour 0x123456", Raster::Kind::Rgb, 0x123456, 0x123456, qRgb(0x56, 0x34, 0x12)},
       {"mono white", Raster::Kind::Mono, platform::kWhite, platform::kWhite, qRgb(255, 255, 255)},
       {"mono black", Raster::Kind::Mono, platform::kBlack, platform::kBlack, qRgb(0, 0, 0)},
       {"mono light grey", Raster::Kind::Mono, platform::kLightGrey, platform::kWhite, qRgb(255, 255, 255)},
@@ -124,7 +124,7 @@ TEST(SurfacePixels, MonoBitsKeepTheXbmLayout) {
 }
 
 TEST(SurfacePixels, OutOfRangeIsIgnoredAndReadsBlack) {
-  auto r = makeRaster(Raster::Kind::Colour, {"###", "###"});
+  auto r = makeRaster(Raster::Kind::Rgb, {"###", "###"});
   auto s = Surface::createCompatible();
   s->attach(r.get());
   const int points[][2] = {{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {-1000, 5000}};
@@ -167,7 +167,7 @@ TEST(SurfacePixels, WritesFollowTheImageThroughCopiesAndReplacement) {
 }
 
 TEST(SurfaceAttach, ReturnsTheReplacedRasterAndDrawsIntoTheAttachedOne) {
-  auto a = makeRaster(Raster::Kind::Colour, {"..", ".."});
+  auto a = makeRaster(Raster::Kind::Rgb, {"..", ".."});
   auto b = Raster::createMono(5, 3);
   auto s = Surface::createCompatible();
   EXPECT_EQ(s->attach(a.get()), nullptr);
@@ -200,13 +200,13 @@ TEST(SurfaceRectangle, FillsWithTheBrushInsideABlackOnePixelOutline) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"colour, inside", Raster::Kind::Colour, platform::kRed, 1, 1, 6, 5,
+      {"colour, inside", Raster::Kind::Rgb, platform::kRed, 1, 1, 6, 5,
        {"oooooooo", "o.....oo", "o.RRR.oo", "o.RRR.oo", "o.....oo", "oooooooo"}},
-      {"colour, clipped top-left", Raster::Kind::Colour, platform::kRed, -2, -2, 3, 2,
+      {"colour, clipped top-left", Raster::Kind::Rgb, platform::kRed, -2, -2, 3, 2,
        {"RR.ooooo", "...ooooo", "oooooooo", "oooooooo", "oooooooo", "oooooooo"}},
-      {"colour, 2x2 is all outline", Raster::Kind::Colour, platform::kRed, 6, 4, 8, 6,
+      {"colour, 2x2 is all outline", Raster::Kind::Rgb, platform::kRed, 6, 4, 8, 6,
        {"oooooooo", "oooooooo", "oooooooo", "oooooooo", "oooooo..", "oooooo.."}},
-      {"colour, empty", Raster::Kind::Colour, platform::kRed, 3, 3, 3, 5,
+      {"colour, empty", Raster::Kind::Rgb, platform::kRed, 3, 3, 3, 5,
        {"oooooooo", "oooooooo", "oooooooo", "oooooooo", "oooooooo", "oooooooo"}},
       // Monochrome: light grey is nearer white; spans cross byte boundaries.
       {"mono, grey brush", Raster::Kind::Mono, platform::kLightGrey, 0, 0, 8, 6,
@@ -256,30 +256,30 @@ TEST(SurfaceStretch, NearestNeighbourCopies) {
   constexpr auto Copy = RasterOp::SrcCopy;
   constexpr auto Not = RasterOp::NotSrcCopy;
   const StretchCase cases[] = {
-      {"mono to colour 1:1", K::Mono, {"#..#", ".##."}, K::Colour, 4, 2, 0, 0, 4, 2, 0, 0, 4, 2, Copy,
+      {"mono to colour 1:1", K::Mono, {"#..#", ".##."}, K::Rgb, 4, 2, 0, 0, 4, 2, 0, 0, 4, 2, Copy,
        {"#..#", ".##."}},
-      {"mono to colour inverted", K::Mono, {"#..#", ".##."}, K::Colour, 4, 2, 0, 0, 4, 2, 0, 0, 4, 2, Not,
+      {"mono to colour inverted", K::Mono, {"#..#", ".##."}, K::Rgb, 4, 2, 0, 0, 4, 2, 0, 0, 4, 2, Not,
        {".##.", "#..#"}},
-      {"mono enlarged x3 by x2", K::Mono, {"#."}, K::Colour, 6, 2, 0, 0, 6, 2, 0, 0, 2, 1, Copy,
+      {"mono enlarged x3 by x2", K::Mono, {"#."}, K::Rgb, 6, 2, 0, 0, 6, 2, 0, 0, 2, 1, Copy,
        {"###...", "###..."}},
       // The source pixel under each destination pixel's centre: 6 -> 3 takes columns 1, 3, 5.
-      {"mono reduced 6 to 3", K::Mono, {"#.##.."}, K::Colour, 3, 1, 0, 0, 3, 1, 0, 0, 6, 1, Copy, {".#."}},
-      {"colour 1:1", K::Colour, {"RGB"}, K::Colour, 3, 1, 0, 0, 3, 1, 0, 0, 3, 1, Copy, {"RGB"}},
-      {"colour inverted", K::Colour, {"RGB"}, K::Colour, 3, 1, 0, 0, 3, 1, 0, 0, 3, 1, Not, {"CMY"}},
-      {"colour 3 to 5", K::Colour, {"RGB"}, K::Colour, 5, 1, 0, 0, 5, 1, 0, 0, 3, 1, Copy, {"RRGBB"}},
-      {"colour reduced 4x2 to 2x1", K::Colour, {"RGBY", "CMRG"}, K::Colour, 2, 1, 0, 0, 2, 1, 0, 0, 4, 2, Copy,
+      {"mono reduced 6 to 3", K::Mono, {"#.##.."}, K::Rgb, 3, 1, 0, 0, 3, 1, 0, 0, 6, 1, Copy, {".#."}},
+      {"colour 1:1", K::Rgb, {"RGB"}, K::Rgb, 3, 1, 0, 0, 3, 1, 0, 0, 3, 1, Copy, {"RGB"}},
+      {"colour inverted", K::Rgb, {"RGB"}, K::Rgb, 3, 1, 0, 0, 3, 1, 0, 0, 3, 1, Not, {"CMY"}},
+      {"colour 3 to 5", K::Rgb, {"RGB"}, K::Rgb, 5, 1, 0, 0, 5, 1, 0, 0, 3, 1, Copy, {"RRGBB"}},
+      {"colour reduced 4x2 to 2x1", K::Rgb, {"RGBY", "CMRG"}, K::Rgb, 2, 1, 0, 0, 2, 1, 0, 0, 4, 2, Copy,
        {"MG"}},
-      {"sub-rectangle of source", K::Colour, {"RGB", "CMY"}, K::Colour, 2, 1, 0, 0, 2, 1, 1, 1, 2, 1, Copy,
+      {"sub-rectangle of source", K::Rgb, {"RGB", "CMY"}, K::Rgb, 2, 1, 0, 0, 2, 1, 1, 1, 2, 1, Copy,
        {"MY"}},
-      {"into part of destination", K::Colour, {"RG"}, K::Colour, 4, 2, 1, 1, 2, 1, 0, 0, 2, 1, Copy,
+      {"into part of destination", K::Rgb, {"RG"}, K::Rgb, 4, 2, 1, 1, 2, 1, 0, 0, 2, 1, Copy,
        {"oooo", "oRGo"}},
-      {"clipped at destination right", K::Colour, {"RG"}, K::Colour, 4, 1, 3, 0, 2, 1, 0, 0, 2, 1, Copy,
+      {"clipped at destination right", K::Rgb, {"RG"}, K::Rgb, 4, 1, 3, 0, 2, 1, 0, 0, 2, 1, Copy,
        {"oooR"}},
-      {"clipped at destination left", K::Colour, {"RG"}, K::Colour, 4, 1, -1, 0, 2, 1, 0, 0, 2, 1, Copy,
+      {"clipped at destination left", K::Rgb, {"RG"}, K::Rgb, 4, 1, -1, 0, 2, 1, 0, 0, 2, 1, Copy,
        {"Gooo"}},
-      {"source beyond its image", K::Colour, {"RG"}, K::Colour, 2, 1, 0, 0, 2, 1, 1, 0, 2, 1, Copy, {"Go"}},
-      {"zero width copies nothing", K::Colour, {"RG"}, K::Colour, 2, 1, 0, 0, 0, 1, 0, 0, 2, 1, Copy, {"oo"}},
-      {"colour to mono", K::Colour, {"R#GB"}, K::Mono, 4, 1, 0, 0, 4, 1, 0, 0, 4, 1, Copy, {".#.."}},
+      {"source beyond its image", K::Rgb, {"RG"}, K::Rgb, 2, 1, 0, 0, 2, 1, 1, 0, 2, 1, Copy, {"Go"}},
+      {"zero width copies nothing", K::Rgb, {"RG"}, K::Rgb, 2, 1, 0, 0, 0, 1, 0, 0, 2, 1, Copy, {"oo"}},
+      {"colour to mono", K::Rgb, {"R#GB"}, K::Mono, 4, 1, 0, 0, 4, 1, 0, 0, 4, 1, Copy, {".#.."}},
       {"mono to mono inverted, enlarged", K::Mono, {"#."}, K::Mono, 4, 1, 0, 0, 4, 1, 0, 0, 2, 1, Not, {"..##"}},
   };
   for (const StretchCase& c : cases) {
@@ -410,3 +410,44 @@ TEST(DisplayColours, OffscreenScreenIsAColourDisplay) {
 }
 
 }  // namespace
+
+// The window shows again only what a client surface drew, so the drawn box must cover every
+// pixel written and stay empty when nothing was.
+TEST(SurfaceDrawnRect, BoundsWhatWasDrawnClippedToTheTarget) {
+  ensureApplication();
+  auto src = Raster::createMono(4, 2);
+  src->image().fill(0);
+  auto from = Surface::createCompatible();
+  from->attach(src.get());
+  struct Case {
+    const char* name;
+    void (*draw)(Surface& s, const Surface& from);
+    QRect want;
+  };
+  const Case cases[] = {
+      {"nothing", [](Surface&, const Surface&) {}, QRect()},
+      {"one pixel", [](Surface& s, const Surface&) { s.setPixel(3, 4, platform::kWhite); }, QRect(3, 4, 1, 1)},
+      {"rectangle clipped", [](Surface& s, const Surface&) { s.rectangle(-5, 2, 4, 50); }, QRect(0, 2, 4, 8)},
+      {"stretch into the bottom rows",
+       [](Surface& s, const Surface& f) { s.stretchCopy(0, 7, 20, 3, f, 0, 0, 4, 2, RasterOp::SrcCopy); },
+       QRect(0, 7, 20, 3)},
+      {"two draws unite",
+       [](Surface& s, const Surface&) {
+         s.setPixel(1, 1, platform::kBlack);
+         s.setPixel(5, 8, platform::kBlack);
+       },
+       QRect(1, 1, 5, 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage backing(20, 10, QImage::Format_RGB32);
+    Surface s(&backing);
+    c.draw(s, *from);
+    EXPECT_EQ(s.drawnRect(), c.want);
+  }
+  QImage backing(200, 40, QImage::Format_RGB32);
+  Surface s(&backing);
+  s.textOut(5, 2, "12:00");
+  const platform::Size e = s.textExtent("12:00");
+  EXPECT_EQ(s.drawnRect(), QRect(5, 2, e.cx, e.cy));
+}
