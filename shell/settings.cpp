@@ -8,11 +8,11 @@ std::int16_t ReadNum(const char* key, std::int16_t def) {
   return platform::GetProfileInt(kProfileSection, key, def);
 }
 
-void SaveNum(const char* key, std::int16_t value) {
+bool SaveNum(const char* key, std::int16_t value) {
   // 81 characters, zeroed: room for any 16-bit value and the NUL many times over.
   char buffer[81] = {};
   std::snprintf(buffer, sizeof buffer, "%d", value);
-  platform::WriteProfileString(kProfileSection, key, buffer);
+  return platform::WriteProfileString(kProfileSection, key, buffer);
 }
 
 namespace {

@@ -16,8 +16,8 @@ inline constexpr const char* kProfileSection = "UmbrixWin";
 std::int16_t ReadNum(const char* key, std::int16_t def);
 
 // Writes value as a decimal string (leading minus sign when negative) under key, keeping every
-// other key and section of the profile.
-void SaveNum(const char* key, std::int16_t value);
+// other key and section of the profile. False when the profile could not be written.
+bool SaveNum(const char* key, std::int16_t value);
 
 // An outer window rectangle as kept in the profile: left, top, width, height in pixels.
 struct WindowPlace {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 
 #include "bitmaps/bitmaps.h"
 #include "shell/clockface.h"
@@ -217,11 +218,17 @@ void TUmbrixWindow::Move(std::int16_t dx, std::int16_t dy, std::int16_t final) {
 }
 
 void TUmbrixWindow::WMSave(platform::Message&) {
-  SaveNum("X", static_cast<std::int16_t>(Attr.X));
-  SaveNum("Y", static_cast<std::int16_t>(Attr.Y));
-  SaveNum("W", static_cast<std::int16_t>(Attr.W));
-  SaveNum("H", static_cast<std::int16_t>(Attr.H));
-  SaveNum("ShowTime", showTime);
+  // All five are tried in order whatever happens to one; a failure is told once, so that the
+  // user does not believe the window's place was kept.
+  bool saved = SaveNum("X", static_cast<std::int16_t>(Attr.X));
+  saved = SaveNum("Y", static_cast<std::int16_t>(Attr.Y)) && saved;
+  saved = SaveNum("W", static_cast<std::int16_t>(Attr.W)) && saved;
+  saved = SaveNum("H", static_cast<std::int16_t>(Attr.H)) && saved;
+  saved = SaveNum("ShowTime", showTime) && saved;
+  if (!saved) {
+    const std::string text = "The settings could not be saved to " + platform::ProfilePath() + ".";
+    platform::MessageBox(this, text, kAppTitle, platform::MB_ICONSTOP | platform::MB_OK);
+  }
 }
 
 void TUmbrixWindow::WMShowTime(platform::Message&) {

@@ -541,6 +541,21 @@ TEST_F(WindowTest, SaveWritesAllFiveKeysAndARestartReopensThere) {
   Window& again = open();
   EXPECT_EQ(describe(again.GetWindowRect()), describe(saved));
   EXPECT_EQ(Probe::showTime(again), 0);
+  EXPECT_TRUE(boxes.empty()) << "a save that worked says nothing";
+}
+
+// A profile that cannot be written (here a folder stands where the file should be) is told in
+// one stop box instead of passing for a save.
+TEST_F(WindowTest, SaveThatCannotWriteSaysSo) {
+  Window& w = open();
+  std::filesystem::create_directories(platform::ProfilePath());
+  w.command(CM_SAVE);
+  std::filesystem::remove_all(platform::ProfilePath());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("could not be saved"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find(platform::ProfilePath()), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].title, "UmbrixWin");
+  EXPECT_EQ(boxes[0].flags, platform::MB_ICONSTOP | platform::MB_OK);
 }
 
 // Exit and the system's close request both close the window and write nothing.
