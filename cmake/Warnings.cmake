@@ -11,3 +11,13 @@ function(umbrix_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# One umbrix_test per *_test.cpp of the calling folder, each linked with the given libraries.
+function(umbrix_tests_in_folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src ${sources})
+    get_filename_component(name ${src} NAME_WE)
+    umbrix_test(${name} ${src})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+  endforeach()
+endfunction()
