@@ -22,15 +22,19 @@ inline int wrap(int v, int width) {
 // anything that does not read as exactly black counts as white. Plain: the surface's pixel
 // calls are its own (Surface::plainPixels), so they are bound statically and inline; a moved
 // column costs hundreds of these pairs.
+// The new colour is computed without a branch: whether a pixel at the end of a span is black
+// follows the coastline and the shading, which no branch predictor can guess.
+inline platform::Colour inverted(platform::Colour c) {
+  return platform::kWhite * static_cast<platform::Colour>(c == platform::kBlack);
+}
+
 template <bool Plain>
 inline void invertRun(platform::Surface& surface, int y, int x0, int x1) {
   for (int x = x0; x < x1; ++x) {
     if constexpr (Plain) {
-      const bool black = surface.platform::Surface::getPixel(x, y) == platform::kBlack;
-      surface.platform::Surface::setPixel(x, y, black ? platform::kWhite : platform::kBlack);
+      surface.platform::Surface::setPixel(x, y, inverted(surface.platform::Surface::getPixel(x, y)));
     } else {
-      const bool black = surface.getPixel(x, y) == platform::kBlack;
-      surface.setPixel(x, y, black ? platform::kWhite : platform::kBlack);
+      surface.setPixel(x, y, inverted(surface.getPixel(x, y)));
     }
   }
 }
