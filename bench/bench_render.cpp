@@ -3,9 +3,9 @@
 // included, comes from bench/render.sh; the target there is 640 x 320 in under 20 ms.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 
-#include "platform/framework.h"
+#include "platform/metrics.h"
 #include "render/snapshot.h"
 
 namespace {
@@ -69,7 +69,7 @@ BENCHMARK(BM_FramePbm)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);  // fonts for the band, the menu-bar height for its size
+  QGuiApplication app(argc, argv);  // fonts for the band, the menu-bar height for its size
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/dialogtemplate.h"
+#include "platform/metrics.h"
 #include "platform/surface.h"
 
 namespace platform {
@@ -266,12 +267,7 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view title, st
 
 // ---- System metrics, memory, profile ----------------------------------------------------------
 
-enum class Metric { MenuBarHeight, FrameWidth, FrameHeight, DialogFrameWidth, DialogFrameHeight };
-// Pixels. MenuBarHeight: the height of a menu bar in the application's font, the font's line
-// height + 5 (19 with the default 9-point sans-serif; 0 before the application exists).
-// FrameWidth/Height 4 and DialogFrameWidth/Height 1: the frame this layer draws, so a window
-// with both a sizing and a dialog frame has 4 + 1 - 1 = 4 pixels of frame on each side.
-int GetSystemMetrics(Metric m);
+// GetSystemMetrics: platform/metrics.h.
 
 // May do nothing.
 void CompactMemory();

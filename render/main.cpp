@@ -1,6 +1,6 @@
 // umbrixwin-render: writes the clock's map and time band for one instant to an image file,
 // without a window or a display server.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QByteArray>
 #include <QSaveFile>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/framework.h"
+#include "platform/metrics.h"
 #include "render/options.h"
 #include "render/snapshot.h"
 
@@ -71,12 +71,12 @@ int main(int argc, char** argv) {
   // framework's menu-bar height. Map-only pictures are plain image work.
   render::Options options = parsed.options;
   const bool band = options.format == render::Format::Png && options.showTime;
-  std::unique_ptr<QApplication> app;
+  std::unique_ptr<QGuiApplication> app;
   int bandHeight = 0;
   if (band) {
     // Fonts work without a display on the offscreen platform; a platform the user chose wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QApplication>(argc, argv);
+    app = std::make_unique<QGuiApplication>(argc, argv);
     // The window's band: the menu-bar height and 5 pixels, in the desktop's fonts.
     bandHeight = platform::GetSystemMetrics(platform::Metric::MenuBarHeight) + 5;
   }
