@@ -148,10 +148,23 @@ TEST(EndToEnd, OpensAtTheDefaultPlaceShowingMapAndBand) {
   EXPECT_TRUE(f > 0 && g.w == 640 + 2 * f) << describe(g);
   EXPECT_TRUE(band >= 10 && band <= 60) << "band height " << band << " from " << describe(g);
 
-  QThread::msleep(1500);  // the first tick has shaded the map by now
-  const QImage shot = screenshot("clock.png");
-  ASSERT_GE(shot.width(), g.x + g.w);
   const int cx = g.x + f, cy = g.y + f;
+  // The first tick shades the map 100 ms after start; a busy machine may take longer.
+  const auto shaded = [&](const QImage& img) {
+    long differ = 0;
+    for (int y = 0; y < 320; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const bool coast = ((large_map_bits[80 * y + x / 8] >> (x % 8)) & 1) != 0;
+        differ += (img.pixel(cx + x, cy + y) == kWhite) != coast ? 1 : 0;
+      }
+    return differ > 640L * 320 / 10;
+  };
+  QImage shot;
+  EXPECT_TRUE(waitFor([&] {
+    shot = screenshot("clock.png");
+    return shot.width() >= g.x + g.w && shaded(shot);
+  }, 15)) << "the map was not shaded";
+  ASSERT_GE(shot.width(), g.x + g.w);
 
   int notBlackOrWhite = 0, badRows = 0, partlyLitRows = 0;
   long lit = 0;
