@@ -18,72 +18,76 @@ inline int wrap(int v, int width) {
   return v;
 }
 
-// Inverts columns [x0, x1) of row y, left to right: one read and one write per pixel, and
-// anything that does not read as exactly black counts as white. Plain: the surface's pixel
-// calls are its own (Surface::plainPixels), so they are bound statically and inline; a moved
-// column costs hundreds of these pairs.
 // The new colour is computed without a branch: whether a pixel at the end of a span is black
 // follows the coastline and the shading, which no branch predictor can guess.
 inline platform::Colour inverted(platform::Colour c) {
   return platform::kWhite * static_cast<platform::Colour>(c == platform::kBlack);
 }
 
-template <bool Plain>
-inline void invertRun(platform::Surface& surface, int y, int x0, int x1) {
-  for (int x = x0; x < x1; ++x) {
-    if constexpr (Plain) {
-      surface.platform::Surface::setPixel(x, y, inverted(surface.platform::Surface::getPixel(x, y)));
-    } else {
-      surface.setPixel(x, y, inverted(surface.getPixel(x, y)));
-    }
-  }
+// Pixel access through the surface's own (virtual) calls: any surface, a test's included.
+struct SurfacePixels {
+  platform::Surface& surface;
+  platform::Colour get(int x, int y) const { return surface.getPixel(x, y); }
+  void set(int x, int y, platform::Colour c) { surface.setPixel(x, y, c); }
+};
+
+// Inverts columns [x0, x1) of row y, left to right: one read and one write per pixel, and
+// anything that does not read as exactly black counts as white.
+template <class Pixels>
+inline void invertRun(Pixels& pixels, int y, int x0, int x1) {
+  for (int x = x0; x < x1; ++x) pixels.set(x, y, inverted(pixels.get(x, y)));
 }
 
 // xspan's work, shared with moveterm so that its many one-pixel runs cost no call: count
 // pixels from left mod width, the part up to the right edge first, then the rest from 0.
-template <bool Plain>
-inline void invertSpan(platform::Surface& surface, int y, int left, int count, int width) {
+template <class Pixels>
+inline void invertSpan(Pixels& pixels, int y, int left, int count, int width) {
   if (count == 0) return;
   left = wrap(left, width);
   if (left + count > width) {
-    invertRun<Plain>(surface, y, left, width);
-    invertRun<Plain>(surface, y, 0, left + count - width);
+    invertRun(pixels, y, left, width);
+    invertRun(pixels, y, 0, left + count - width);
   } else {
-    invertRun<Plain>(surface, y, left, left + count);
+    invertRun(pixels, y, left, left + count);
   }
 }
 
-template <bool Plain>
-void redraw(platform::Surface& surface, const int16_t* table, int16_t newCol, int16_t* oldtable, int16_t oldCol,
-            int16_t width, int16_t height);
+template <class Pixels>
+void redraw(Pixels& pixels, const int16_t* table, int16_t newCol, int16_t* oldtable, int16_t oldCol, int16_t width,
+            int16_t height);
 
 }  // namespace
 
+// A monochrome raster on a plain surface is read and written through its direct pixel access
+// (a moved column costs hundreds of single-pixel inversions); anything else through the
+// surface's pixel calls.
 void xspan(platform::Surface& surface, int16_t y, int16_t left, int16_t count, int16_t width) {
-  if (surface.plainPixels()) {
-    invertSpan<true>(surface, y, left, count, width);
+  if (auto mono = surface.monoPixels()) {
+    invertSpan(*mono, y, left, count, width);
   } else {
-    invertSpan<false>(surface, y, left, count, width);
+    SurfacePixels pixels{surface};
+    invertSpan(pixels, y, left, count, width);
   }
 }
 
 void moveterm(platform::Surface& surface, const int16_t* table, int16_t newCol, int16_t* oldtable,
               int16_t oldCol, int16_t width, int16_t height) {
-  if (surface.plainPixels()) {
-    redraw<true>(surface, table, newCol, oldtable, oldCol, width, height);
+  if (auto mono = surface.monoPixels()) {
+    redraw(*mono, table, newCol, oldtable, oldCol, width, height);
   } else {
-    redraw<false>(surface, table, newCol, oldtable, oldCol, width, height);
+    SurfacePixels pixels{surface};
+    redraw(pixels, table, newCol, oldtable, oldCol, width, height);
   }
 }
 
 namespace {
 
-template <bool Plain>
-void redraw(platform::Surface& surface, const int16_t* table, int16_t newCol, int16_t* oldtable, int16_t oldCol,
-            int16_t width, int16_t height) {
+template <class Pixels>
+void redraw(Pixels& pixels, const int16_t* table, int16_t newCol, int16_t* oldtable, int16_t oldCol, int16_t width,
+            int16_t height) {
   // Spans are handled as [first, last] on an unwrapped axis: first in 0 .. width-1, last up
   // to 2*width - 2; xspan folds positions past width - 1 back to the left edge.
-  const auto span = [&](int y, int left, int count) { invertSpan<Plain>(surface, y, left, count, width); };
+  const auto span = [&](int y, int left, int count) { invertSpan(pixels, y, left, count, width); };
   for (int16_t i = 0; i < height; ++i) {
     const int next = table[i];
     const int old = oldtable[i];

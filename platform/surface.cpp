@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 namespace platform {
@@ -243,6 +244,18 @@ QImage* Surface::target() const {
   return external_;
 }
 
+std::optional<Surface::MonoPixels> Surface::monoPixels() {
+  if (raster_ == nullptr || typeid(*this) != typeid(Surface)) return std::nullopt;
+  const PixelView& v = raster_->generation_ == viewGeneration_ ? view_ : refreshView();
+  if (v.layout != static_cast<int>(Layout::Mono)) return std::nullopt;
+  MonoPixels p;
+  p.bits_ = v.bits;
+  p.bytesPerLine_ = v.bytesPerLine;
+  p.width_ = v.width;
+  p.height_ = v.height;
+  return p;
+}
+
 int Surface::width() const {
   const QImage* img = target();
   return img != nullptr ? img->width() : 0;
@@ -254,7 +267,6 @@ int Surface::height() const {
 }
 
 const Surface::PixelView& Surface::refreshView() const {
-  static_assert(static_cast<int>(Layout::Mono) == kMonoView);
   QImage& image = raster_->image_;  // not image(), which would make the view stale at once
   const Layout layout = layoutOf(&image);
   view_.bits = layout == Layout::None ? nullptr : image.bits();  // bits() detaches a shared image
@@ -305,7 +317,7 @@ Colour readPixel(Layout layout, const uchar* row, const QImage& img, int x, int 
 
 }  // namespace
 
-void Surface::setPixelOutOfLine(int x, int y, Colour c) {
+void Surface::setPixel(int x, int y, Colour c) {
   if (raster_ != nullptr && raster_->generation_ == viewGeneration_) [[likely]] {
     const PixelView& v = view_;
     if (!inside(x, y, v.width, v.height)) return;
@@ -322,7 +334,7 @@ void Surface::setPixelOutOfLine(int x, int y, Colour c) {
   setPixelSlowly(x, y, c);
 }
 
-Colour Surface::getPixelOutOfLine(int x, int y) const {
+Colour Surface::getPixel(int x, int y) const {
   if (raster_ != nullptr && raster_->generation_ == viewGeneration_) [[likely]] {
     const PixelView& v = view_;
     if (!inside(x, y, v.width, v.height)) return kBlack;

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <typeinfo>
 
@@ -98,30 +99,41 @@ class Surface {
   // Pixel access; out-of-range coordinates are ignored (set) or read as black (get).
   // Virtual so that a test can count and order the reads and writes of the engine.
   // A monochrome pixel takes the nearer of black and white (white when r + g + b >= 383);
-  // reading gives exactly 0x000000 or 0xFFFFFF there. A monochrome raster's pixels are
-  // handled inline here: the shading moves hundreds of them at a time, one call each.
-  virtual void setPixel(int x, int y, Colour c) {
-    if (monoViewCurrent()) [[likely]] {
-      if (!insideView(x, y)) return;
-      uchar* byte = view_.bits + y * view_.bytesPerLine + (x >> 3);
+  // reading gives exactly 0x000000 or 0xFFFFFF there.
+  virtual void setPixel(int x, int y, Colour c);
+  virtual Colour getPixel(int x, int y) const;
+
+  // The pixels of the monochrome raster attached to a plain Surface (not a subclass), for a
+  // loop that reads and writes hundreds of single pixels: get and set have the effect of
+  // getPixel and setPixel, inline and without their per-call checks of what is attached.
+  // Good until another raster is attached or the raster's image() is called again.
+  class MonoPixels {
+   public:
+    Colour get(int x, int y) const {
+      if (!inside(x, y)) return kBlack;
+      return kWhite * ((bits_[y * bytesPerLine_ + (x >> 3)] >> (x & 7)) & 1u);
+    }
+    void set(int x, int y, Colour c) {
+      if (!inside(x, y)) return;
+      uchar& byte = bits_[y * bytesPerLine_ + (x >> 3)];
       const unsigned bit = static_cast<unsigned>(x & 7);
       const unsigned white = ((c >> 16) & 0xFFu) + ((c >> 8) & 0xFFu) + (c & 0xFFu) >= 383u;
-      *byte = static_cast<uchar>((*byte & ~(1u << bit)) | (white << bit));
-      return;
+      byte = static_cast<uchar>((byte & ~(1u << bit)) | (white << bit));
     }
-    setPixelOutOfLine(x, y, c);
-  }
-  virtual Colour getPixel(int x, int y) const {
-    if (monoViewCurrent()) [[likely]] {
-      if (!insideView(x, y)) return kBlack;
-      const uchar byte = view_.bits[y * view_.bytesPerLine + (x >> 3)];
-      return kWhite * ((byte >> (x & 7)) & 1u);
+
+   private:
+    friend class Surface;
+    bool inside(int x, int y) const {
+      return static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
+             static_cast<unsigned>(y) < static_cast<unsigned>(height_);
     }
-    return getPixelOutOfLine(x, y);
-  }
-  // True when the pixel calls are Surface's own, not a subclass's: a hot loop may then call
-  // them as Surface::getPixel / Surface::setPixel, bound statically and inlined.
-  bool plainPixels() const { return typeid(*this) == typeid(Surface); }
+    uchar* bits_ = nullptr;
+    qsizetype bytesPerLine_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+  };
+  // Empty unless this is a plain Surface with a monochrome raster attached.
+  std::optional<MonoPixels> monoPixels();
 
   // Makes b the current brush and returns the previous one (a fresh surface's is a white
   // stock brush; null selects that stock brush again). b must outlive its selection.
@@ -180,18 +192,8 @@ class Surface {
     int height = 0;
     int layout = 0;  // how the bytes are laid out; values private to surface.cpp
   };
-  static constexpr int kMonoView = 1;  // PixelView::layout of a Format_MonoLSB raster
-  bool monoViewCurrent() const {
-    return raster_ != nullptr && raster_->generation_ == viewGeneration_ && view_.layout == kMonoView;
-  }
-  bool insideView(int x, int y) const {
-    return static_cast<unsigned>(x) < static_cast<unsigned>(view_.width) &&
-           static_cast<unsigned>(y) < static_cast<unsigned>(view_.height);
-  }
   const PixelView& refreshView() const;
-  // The per-pixel calls for other layouts, a stale view, or a target that is not a raster.
-  void setPixelOutOfLine(int x, int y, Colour c);
-  Colour getPixelOutOfLine(int x, int y) const;
+  // The per-pixel calls when the cached view is stale, or the target is not a raster.
   void setPixelSlowly(int x, int y, Colour c);
   Colour getPixelSlowly(int x, int y) const;
 

@@ -451,3 +451,36 @@ TEST(SurfaceDrawnRect, BoundsWhatWasDrawnClippedToTheTarget) {
   const platform::Size e = s.textExtent("12:00");
   EXPECT_EQ(s.drawnRect(), QRect(5, 2, e.cx, e.cy));
 }
+
+// The direct access the redraw uses must agree with getPixel/setPixel, bounds included, and
+// must not be offered where it would bypass a subclass's pixel calls or a colour raster.
+TEST(SurfaceMonoPixels, AgreeWithThePixelCallsAndOnlyForPlainMonoSurfaces) {
+  auto mono = Raster::createMono(10, 3);
+  mono->image().fill(0);
+  auto s = Surface::createCompatible();
+  EXPECT_FALSE(s->monoPixels().has_value()) << "nothing attached";
+  s->attach(mono.get());
+  auto pixels = s->monoPixels();
+  ASSERT_TRUE(pixels.has_value());
+  pixels->set(9, 2, platform::kWhite);
+  pixels->set(0, 0, platform::kLightGrey);  // the nearer of black and white
+  pixels->set(10, 0, platform::kWhite);     // outside: ignored
+  pixels->set(-1, 1, platform::kWhite);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(pixels->get(x, y), s->getPixel(x, y)) << x << "," << y;
+  EXPECT_EQ(s->getPixel(9, 2), platform::kWhite);
+  EXPECT_EQ(s->getPixel(0, 0), platform::kWhite);
+  EXPECT_EQ(pixels->get(10, 0), platform::kBlack);
+  EXPECT_EQ(pixels->get(0, 3), platform::kBlack);
+
+  auto colour = Raster::createColour(4, 4);
+  s->attach(colour.get());
+  EXPECT_FALSE(s->monoPixels().has_value()) << "colour raster";
+
+  struct Counting : Surface {
+    void setPixel(int, int, Colour) override {}
+  };
+  Counting counting;
+  counting.attach(mono.get());
+  EXPECT_FALSE(counting.monoPixels().has_value()) << "a subclass keeps its own pixel calls";
+}
