@@ -77,8 +77,9 @@ BENCHMARK(BM_UpdimageProjectionAndMove)->ArgName("start")->Arg(kEquinox)->Arg(kS
 
 }  // namespace
 
-// moveterm's own cost for the same one-column move, on a surface whose pixel calls do nothing
-// (every pixel reads as black): the rest of BM_UpdimageOneColumnMove is the raster's.
+// The same one-column move through the virtual pixel calls of a surface subclass that stores
+// nothing (every pixel reads as black): what a surface other than a plain one with a
+// monochrome raster costs, against the direct access BM_UpdimageOneColumnMove goes through.
 class NullSurface : public platform::Surface {
  public:
   void setPixel(int, int, platform::Colour) override {}
