@@ -6,9 +6,8 @@
 #include <QBasicTimer>
 #include <QPainter>
 #include <QWidget>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
+
+#include "shell/firstpaint.h"
 
 namespace {
 
@@ -20,18 +19,10 @@ class BlackWindow : public QWidget {
   void timerEvent(QTimerEvent*) override {}
   void paintEvent(QPaintEvent*) override {
     QPainter(this).fillRect(rect(), Qt::black);
-    if (painted_) return;
-    painted_ = true;
-    if (std::getenv("UMBRIXWIN_TRACE_FIRST_PAINT") == nullptr) return;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::fprintf(stderr, "first-paint %lld\n",
-                 static_cast<long long>(now.tv_sec) * 1000000000LL + static_cast<long long>(now.tv_nsec));
-    std::fflush(stderr);
+    noteFirstPaint();  // the same trace as the clock's, for bench/startup.sh
   }
 
  private:
-  bool painted_ = false;
   QBasicTimer tick_;
 };
 
