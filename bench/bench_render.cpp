@@ -5,14 +5,14 @@
 
 #include <QGuiApplication>
 
-#include "platform/metrics.h"
+#include "shell/clockface.h"
 #include "render/snapshot.h"
 
 namespace {
 
 constexpr std::int64_t kSolstice = 1782043200;  // 2026-06-21T12:00:00Z
 
-int bandHeight() { return platform::GetSystemMetrics(platform::Metric::MenuBarHeight) + 5; }
+int bandHeight() { return clockface::unscaledBandHeight(); }
 
 // A different instant every iteration, so that no shading is ever reused.
 void BM_RenderPicture(benchmark::State& state) {

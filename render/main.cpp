@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/metrics.h"
 #include "render/options.h"
 #include "render/snapshot.h"
+#include "shell/clockface.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     // Fonts work without a display on the offscreen platform; a platform the user chose wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app = std::make_unique<QGuiApplication>(argc, argv);
-    // The window's band: the menu-bar height and 5 pixels, in the desktop's fonts.
-    bandHeight = platform::GetSystemMetrics(platform::Metric::MenuBarHeight) + 5;
+    // The window's band, in the desktop's fonts.
+    bandHeight = clockface::unscaledBandHeight();
   }
   // PNG and PBM are built into Qt Gui; without plugin paths Qt does not load every other
   // image-format plugin (and its libraries) before it picks the built-in writer.

@@ -72,9 +72,9 @@ QByteArray encode(const QImage& image, const char* format, int quality) {
   return bytes;
 }
 
-// The picture with an exact colour table when it has at most 256 colours (map and band have
-// a handful: black, white, grey, red), else a null image: Indexed8, or Mono for two colours. Qt's own conversion would quantise
-// a picture of more colours; this one never changes a pixel.
+// The picture with an exact colour table, Indexed8 (Mono for two colours), when it has at
+// most 256 colours (map and band have a handful: black, white, grey, red); else a null image.
+// Qt's own conversion would quantise a picture of more colours; this one never changes a pixel.
 QImage exactPalette(const QImage& picture) {
   const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
   const int width = rgb.width(), height = rgb.height();  // QImage::width() is not inlined
@@ -121,7 +121,8 @@ QImage exactPalette(const QImage& picture) {
 
 }  // namespace
 
-// An 8-bit palette PNG encodes about five times faster than 24-bit RGB, and is smaller. Quality 80 is zlib level 1 in Qt's writer: the flat colours compress well even so.
+// An 8-bit palette PNG encodes about five times faster than 24-bit RGB, and is smaller.
+// Quality 80 is zlib level 1 in Qt's writer: the flat colours compress well even so.
 QByteArray encodePng(const QImage& picture) {
   const QImage indexed = exactPalette(picture);
   return encode(indexed.isNull() ? picture : indexed, "png", 80);

@@ -2,6 +2,7 @@
 #include "shell/clockface.h"
 
 #include "bitmaps/bitmaps.h"
+#include "platform/metrics.h"
 
 namespace clockface {
 
@@ -16,6 +17,8 @@ constexpr int kTextLeft = 5;
 constexpr int kTextTop = 2;
 
 }  // namespace
+
+int unscaledBandHeight() { return platform::GetSystemMetrics(platform::Metric::MenuBarHeight) + 5; }
 
 int bandOnScreen(int bandHeight, int clientHeight) {
   // The band keeps its share of the default client height (bandHeight of bandHeight + 320

@@ -9,6 +9,10 @@
 
 namespace clockface {
 
+// Unscaled height of the band in pixels: the window system's menu-bar height + 5. Needs the
+// application object (fonts).
+int unscaledBandHeight();
+
 // Height in pixels of the band on a client area clientHeight pixels high:
 // trunc(bandHeight / (bandHeight + 320) * clientHeight).
 int bandOnScreen(int bandHeight, int clientHeight);

@@ -45,7 +45,7 @@ constexpr int kGrabMargin = 8;
 TUmbrixWindow::TUmbrixWindow(const char* title) : platform::TWindow(nullptr, title) {
   using platform::GetSystemMetrics;
   using platform::Metric;
-  bandHeight = static_cast<std::int16_t>(GetSystemMetrics(Metric::MenuBarHeight) + 5);
+  bandHeight = static_cast<std::int16_t>(clockface::unscaledBandHeight());
   dragging = 0;
   Attr.Style = platform::WS_POPUP | platform::WS_DLGFRAME | platform::WS_THICKFRAME;
 
