@@ -10,6 +10,10 @@
 # Both programs report their first paint when UMBRIXWIN_TRACE_FIRST_PAINT is set
 # (shell/firstpaint.h); the start is taken just before the program is started, so the
 # figure includes loading the program and its libraries.
+#
+# Xvfb runs with -noreset: on a desktop other clients (the window manager, the panel) keep
+# the X server up, whereas a bare Xvfb resets whenever its last client goes, and the next
+# start would wait out that reset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$(realpath "${1:-build/release/shell/umbrixwin}")
@@ -19,7 +23,7 @@ baseline=$(realpath -m "${3:-build/release/bench/qtbaseline}")
 if [[ -z ${UMBRIX_BENCH_IN_XVFB:-} ]]; then
   command -v xvfb-run >/dev/null || { echo "startup.sh: xvfb-run is needed (apt-get install xvfb)" >&2; exit 1; }
   export UMBRIX_BENCH_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$bin" "$runs" "$baseline"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$bin" "$runs" "$baseline"
 fi
 
 work=$(mktemp -d)

@@ -323,7 +323,9 @@ class TApplication {
 
   // Whether the window system Qt will use can be reached: a non-windowing platform named in
   // QT_QPA_PLATFORM (offscreen, minimal, vnc ...), an X server at DISPLAY that accepts a
-  // connection, or a Wayland compositor at WAYLAND_DISPLAY. Call before constructing.
+  // connection, or a Wayland compositor at WAYLAND_DISPLAY. Call before constructing. The
+  // connection that answered stays open until a TApplication is made (or the process ends),
+  // so that a server with no other client does not reset itself before Qt connects.
   static bool displayAvailable();
 
   // Creates the main window object and stores it in MainWindow.

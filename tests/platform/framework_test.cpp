@@ -17,6 +17,7 @@
 #include <optional>
 #include <map>
 #include <string>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -752,6 +753,11 @@ class Listener {
     if (!path_.empty()) ::unlink(path_.c_str());
   }
   bool ok() const { return ok_; }
+  // The next waiting connection, or -1 after 1 s.
+  int accept() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 1000) == 1 ? ::accept(fd_, nullptr, nullptr) : -1;
+  }
 
  private:
   int fd_ = -1;
@@ -795,6 +801,41 @@ TEST(DisplayCheck, TellsWhetherTheWindowSystemCanBeReached) {
     env.set("WAYLAND_DISPLAY", c.waylandDisplay);
     EXPECT_EQ(TApplication::displayAvailable(), c.want) << "case " << c.name;
   }
+}
+
+// Whether the far end of connection fd has closed it (read gives end of file).
+bool peerClosed(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) != 1) return false;
+  char byte = 0;
+  return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// An X server with no other client resets when its last connection closes; the probe must
+// still be open when Qt connects, and must not outlive the application's start.
+TEST(DisplayCheck, HoldsTheProbeConnectionUntilTheApplicationIsMade) {
+  ensureApp();  // offscreen, before DISPLAY names the fake server below
+  Listener x("@/tmp/.X11-unix/X7915");
+  ASSERT_TRUE(x.ok());
+  Env env;
+  env.set("QT_QPA_PLATFORM", "xcb");
+  env.set("DISPLAY", ":7915");
+  ASSERT_TRUE(TApplication::displayAvailable());
+  const int first = x.accept();
+  ASSERT_GE(first, 0);
+  EXPECT_FALSE(peerClosed(first)) << "closed before Qt could connect";
+
+  ASSERT_TRUE(TApplication::displayAvailable());  // a second probe replaces the first
+  const int second = x.accept();
+  ASSERT_GE(second, 0);
+  EXPECT_TRUE(peerClosed(first));
+  EXPECT_FALSE(peerClosed(second));
+  {
+    ProbeApp app("ProbeApp", qtArgc, qtArgv, SW_SHOWNORMAL);  // the test's QApplication exists
+    EXPECT_TRUE(peerClosed(second));
+  }
+  ::close(first);
+  ::close(second);
 }
 
 }  // namespace
