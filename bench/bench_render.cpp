@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include "bitmaps/bitmaps.h"
 #include "shell/clockface.h"
 #include "render/snapshot.h"
 
@@ -64,6 +65,38 @@ void BM_FramePbm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FramePbm)->Unit(benchmark::kMillisecond);
+
+// The running clock's own drawing, onto a client image of the default 640 x 344: the band
+// with the time line, redrawn every second, and the map copy after each shading update
+// (every 10 s). Together with Qt's showing of the drawn rectangle they are what the idle clock
+// spends beyond its 100 ms timer (bench/idle.sh).
+void BM_BandRedraw(benchmark::State& state) {
+  const int band = bandHeight();
+  QImage client(kMapWidth, kMapHeight + band, QImage::Format_RGB32);
+  platform::Surface dc(&client);
+  auto raster = platform::Raster::createColour(kMapWidth, band);
+  clockstate* s = makeClockContext(kMapWidth, kMapHeight);
+  s->now = kSolstice;
+  for (auto _ : state) {
+    clockface::drawText(dc, client.width(), client.height(), *raster, true, band, platform::RasterOp::SrcCopy, s);
+    benchmark::ClobberMemory();
+    ++s->now;
+  }
+}
+BENCHMARK(BM_BandRedraw)->Unit(benchmark::kMicrosecond);
+
+void BM_MapCopy(benchmark::State& state) {
+  const int band = bandHeight();
+  QImage client(kMapWidth, kMapHeight + band, QImage::Format_RGB32);
+  platform::Surface dc(&client);
+  auto raster = platform::Raster::createMono(kMapWidth, kMapHeight);
+  raster->image() = render::renderMap(kSolstice, false);
+  for (auto _ : state) {
+    clockface::drawImage(dc, client.width(), client.height(), *raster, true, band, platform::RasterOp::SrcCopy);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MapCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,11 +1,14 @@
 #include "platform/surface.h"
 
+#include "platform/glyphs_p.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <typeinfo>
@@ -114,14 +117,6 @@ QString toQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The surface's font as text is drawn with it: no antialiasing, so that a glyph pixel is
-// either the text colour or the background colour.
-QFont drawingFont(const QFont& f) {
-  QFont g = f;
-  g.setStyleStrategy(QFont::NoAntialias);
-  return g;
-}
-
 // Source index (relative to the rectangle's origin) under the centre of destination index i
 // when n source pixels are spread over m destination pixels: floor((i + 1/2)·n/m).
 int centreSample(int i, int n, int m) {
@@ -167,10 +162,34 @@ void planAxis(int d0, int m, int dLimit, int s0, int n, int sLimit, int& first, 
   }
 }
 
+// The eight opaque pixels of each MonoLSB byte value, lowest bit first.
+constexpr auto kMonoByteToRgb32 = [] {
+  std::array<std::array<QRgb, 8>, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) {
+    for (unsigned b = 0; b < 8; ++b) table[v][b] = ((v >> b) & 1u) != 0 ? 0xFFFFFFFFu : kOpaque;
+  }
+  return table;
+}();
+
+// Mono source columns c0 .. c0 + count - 1 of a row, unscaled, as opaque colour pixels: a
+// whole byte of the source at a time where the columns allow. The window's map copy at its
+// default size takes this path.
+void monoRowToRgb32(const uchar* in, int c0, int count, QRgb* out, QRgb xorMask) {
+  int k = 0;
+  for (; k < count && ((c0 + k) & 7) != 0; ++k) out[k] = MonoRead::get(in, c0 + k) ^ xorMask;
+  for (; k + 8 <= count; k += 8) {
+    const std::array<QRgb, 8>& eight = kMonoByteToRgb32[in[(c0 + k) >> 3]];
+    for (int b = 0; b < 8; ++b) out[k + b] = eight[static_cast<std::size_t>(b)] ^ xorMask;
+  }
+  for (; k < count; ++k) out[k] = MonoRead::get(in, c0 + k) ^ xorMask;
+}
+
 template <class Read, class Write>
 void stretchRows(const QImage& src, QImage& dst, const StretchPlan& plan, QRgb xorMask) {
   const int count = static_cast<int>(plan.srcCols.size());
   const int* cols = plan.srcCols.data();
+  // Sampled columns never step back, so count of them spanning count columns are all of them.
+  const bool unscaledCols = count > 0 && cols[count - 1] - cols[0] == count - 1;
   int previousSrcRow = -1;
   uchar* previousDstRow = nullptr;
   for (std::size_t j = 0; j < plan.srcRows.size(); ++j) {
@@ -185,6 +204,14 @@ void stretchRows(const QImage& src, QImage& dst, const StretchPlan& plan, QRgb x
       }
     }
     const uchar* in = src.constScanLine(sy);
+    if constexpr (std::is_same_v<Read, MonoRead> && std::is_same_v<Write, Rgb32Write>) {
+      if (unscaledCols) {
+        monoRowToRgb32(in, cols[0], count, reinterpret_cast<QRgb*>(out) + plan.firstX, xorMask);
+        previousSrcRow = sy;
+        previousDstRow = out;
+        continue;
+      }
+    }
     for (int k = 0; k < count; ++k) {
       Write::put(out, plan.firstX + k, Read::get(in, cols[k]) ^ xorMask);
     }
@@ -390,14 +417,22 @@ void Surface::rectangle(int left, int top, int right, int bottom) {
 
 Size Surface::textExtent(std::string_view text) const {
   if (!haveGuiApplication()) return {0, 0};
-  const QFontMetrics metrics(drawingFont(font_));
+  if (glyphs::Face::covers(text)) {
+    glyphs::Face& face = glyphs::faceFor(font_);
+    return {face.width(text), face.height()};
+  }
+  const QFontMetrics metrics(glyphs::drawingFont(font_));
   return {metrics.horizontalAdvance(toQString(text)), metrics.height()};
 }
 
 void Surface::textOut(int x, int y, std::string_view text) {
   QImage* img = target();
   if (img == nullptr || !haveGuiApplication()) return;
-  const QFont f = drawingFont(font_);
+  if (glyphs::Face::covers(text)) {
+    textOutByGlyphs(*img, x, y, text);
+    return;
+  }
+  const QFont f = glyphs::drawingFont(font_);
   const QFontMetrics metrics(f);
   const QString s = toQString(text);
   const int w = metrics.horizontalAdvance(s);
@@ -411,6 +446,7 @@ void Surface::textOut(int x, int y, std::string_view text) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(ox, oy, w, h), toQColor(backgroundColour_));
+    painter.setClipRect(QRect(ox, oy, w, h));  // accents and tails stay in the box
     painter.setFont(f);
     painter.setPen(toQColor(textColour_));
     painter.drawText(ox, oy + metrics.ascent(), s);
@@ -428,6 +464,39 @@ void Surface::textOut(int x, int y, std::string_view text) {
     uchar* out = img->scanLine(y + j);
     for (int i = std::max(0, -x); i < w && x + i < img->width(); ++i) setMonoBit(out, x + i, isWhite(in[i]));
   }
+}
+
+void Surface::textOutByGlyphs(QImage& img, int x, int y, std::string_view text) {
+  glyphs::Face& face = glyphs::faceFor(font_);
+  const int w = face.width(text);
+  const int h = face.height();
+  if (w <= 0 || h <= 0) return;
+  drawn_ |= QRect(x, y, w, h) & img.rect();
+  fillRect(img, x, y, x + w, y + h, toQRgb(backgroundColour_));
+
+  const QRgb ink = toQRgb(textColour_);
+  const Layout layout = layoutOf(&img);
+  uchar* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
+  const int width = img.width();
+  const int height = img.height();
+  face.forEachInk(text, [&](int i, int j) {
+    const int px = x + i;
+    const int py = y + j;
+    if (px < 0 || px >= width || py < 0 || py >= height) return;
+    uchar* row = bits + py * stride;
+    switch (layout) {
+      case Layout::Rgb32:
+        reinterpret_cast<QRgb*>(row)[px] = ink;
+        break;
+      case Layout::Mono:
+        setMonoBit(row, px, isWhite(ink));
+        break;
+      default:
+        img.setPixel(px, py, ink);
+        break;
+    }
+  });
 }
 
 void Surface::stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,

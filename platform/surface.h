@@ -148,11 +148,13 @@ class Surface {
   void setFont(const QFont& f) { font_ = f; }
   const QFont& font() const { return font_; }
   // Draws UTF-8 text in the text colour with its top-left corner at (x, y) on an opaque box of
-  // the background colour as large as textExtent(text). Glyphs are not antialiased, so only
-  // the two colours appear. Needs a QGuiApplication (fonts); without one nothing is drawn.
+  // the background colour as large as textExtent(text); glyph pixels outside the box are not
+  // drawn. Glyphs are not antialiased, so only the two colours appear, and not kerned, so a
+  // line is as wide as its characters' advances. Needs a QGuiApplication (fonts); without one
+  // nothing is drawn.
   void textOut(int x, int y, std::string_view text);
-  // Width (horizontal advance) and height (font height) of UTF-8 text in the current font,
-  // pixels; {0, 0} without a QGuiApplication.
+  // Width (horizontal advance, unkerned) and height (font height) of UTF-8 text in the current
+  // font, pixels; {0, 0} without a QGuiApplication.
   Size textExtent(std::string_view text) const;
 
   // Copies src's rectangle (sx, sy, sw, sh) onto this surface's (dx, dy, dw, dh), picking the
@@ -193,6 +195,8 @@ class Surface {
     int layout = 0;  // how the bytes are laid out; values private to surface.cpp
   };
   const PixelView& refreshView() const;
+  // textOut for text that platform/glyphs_p.h lays out: without Qt's text layout.
+  void textOutByGlyphs(QImage& img, int x, int y, std::string_view text);
   // The per-pixel calls when the cached view is stale, or the target is not a raster.
   void setPixelSlowly(int x, int y, Colour c);
   Colour getPixelSlowly(int x, int y) const;

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 #include <algorithm>
 #include <random>
 #include <string>
@@ -331,42 +332,45 @@ TEST(SurfaceStretch, MapTripledOntoColourIsBlocksOfItsPixels) {
   }
 }
 
+// Both ways of setting text: printable ASCII glyph by glyph, anything else through Qt's layout.
 TEST(SurfaceText, RedOnGreyOpaqueBoxOfTheTextExtent) {
   ensureApplication();
-  auto band = Raster::createColour(300, 40);
-  band->image().fill(qRgb(0x20, 0x40, 0x80));
-  auto s = Surface::createCompatible();
-  s->attach(band.get());
-  s->setTextColour(platform::kRed);
-  s->setBackgroundColour(platform::kLightGrey);
-  const std::string line = "Tue Dec 22 02:03:04 2026 UTC";
-  const platform::Size extent = s->textExtent(line);
-  ASSERT_GT(extent.cx, 0);
-  ASSERT_GT(extent.cy, 0);
-  ASSERT_LT(5 + extent.cx, 300);
-  ASSERT_LT(2 + extent.cy, 40);
-  s->textOut(5, 2, line);
+  for (const std::string line : {"Tue Dec 22 02:03:04 2026 UTC", "12:00 M\xc3\xbcnchen \xe2\x80\x94 \xc3\x85land"}) {
+    SCOPED_TRACE(line);
+    auto band = Raster::createColour(300, 40);
+    band->image().fill(qRgb(0x20, 0x40, 0x80));
+    auto s = Surface::createCompatible();
+    s->attach(band.get());
+    s->setTextColour(platform::kRed);
+    s->setBackgroundColour(platform::kLightGrey);
+    const platform::Size extent = s->textExtent(line);
+    ASSERT_GT(extent.cx, 0);
+    ASSERT_GT(extent.cy, 0);
+    ASSERT_LT(5 + extent.cx, 300);
+    ASSERT_LT(2 + extent.cy, 40);
+    s->textOut(5, 2, line);
 
-  int red = 0, grey = 0, other = 0, outside = 0;
-  for (int y = 0; y < 40; ++y) {
-    for (int x = 0; x < 300; ++x) {
-      const Colour c = s->getPixel(x, y);
-      const bool inBox = x >= 5 && x < 5 + extent.cx && y >= 2 && y < 2 + extent.cy;
-      if (!inBox) {
-        outside += c != kSentinel;
-      } else if (c == platform::kRed) {
-        ++red;
-      } else if (c == platform::kLightGrey) {
-        ++grey;
-      } else {
-        ++other;
+    int red = 0, grey = 0, other = 0, outside = 0;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        const Colour c = s->getPixel(x, y);
+        const bool inBox = x >= 5 && x < 5 + extent.cx && y >= 2 && y < 2 + extent.cy;
+        if (!inBox) {
+          outside += c != kSentinel;
+        } else if (c == platform::kRed) {
+          ++red;
+        } else if (c == platform::kLightGrey) {
+          ++grey;
+        } else {
+          ++other;
+        }
       }
     }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(grey, red);
+    EXPECT_EQ(other, 0) << "blended glyph pixels";
+    EXPECT_EQ(outside, 0) << "pixels changed outside the text box";
   }
-  EXPECT_GT(red, 50);
-  EXPECT_GT(grey, red);
-  EXPECT_EQ(other, 0) << "blended glyph pixels";
-  EXPECT_EQ(outside, 0) << "pixels changed outside the text box";
 }
 
 TEST(SurfaceText, ExtentFollowsTheFont) {
@@ -383,6 +387,56 @@ TEST(SurfaceText, ExtentFollowsTheFont) {
   big.setPixelSize(3 * metrics.height());
   s->setFont(big);
   EXPECT_GT(s->textExtent("W").cy, 2 * one.cy);
+}
+
+// Text is laid out glyph by glyph from glyphs drawn once per font; the line must come out as
+// Qt draws it in one go with kerning off, in every font the surface is given in turn.
+TEST(SurfaceText, LineIsWhatQtDrawsWithoutKerning) {
+  ensureApplication();
+  const std::string line = "02:45:55 CEST Tue 22 Dec 26   AVATAR Wy.To jgq|[]{}~";
+  QFont big = QGuiApplication::font();
+  big.setPixelSize(31);
+  QFont boldItalic = QGuiApplication::font();
+  boldItalic.setBold(true);
+  boldItalic.setItalic(true);
+  const QFont fonts[] = {QGuiApplication::font(), big, boldItalic, QGuiApplication::font()};
+  auto s = Surface::createCompatible();
+  for (const QFont& requested : fonts) {
+    SCOPED_TRACE(requested.toString().toStdString());
+    QFont font = requested;
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setKerning(false);
+    const QFontMetrics metrics(font);
+    const QString text = QString::fromStdString(line);
+    const int w = metrics.horizontalAdvance(text);
+    const int h = metrics.height();
+    QImage want(w + 20, h + 4, QImage::Format_RGB32);
+    want.fill(qRgb(0x20, 0x40, 0x80));
+    {
+      QPainter p(&want);
+      p.fillRect(QRect(10, 2, w, h), QColor(0xC0, 0xC0, 0xC0));
+      p.setClipRect(QRect(10, 2, w, h));
+      p.setFont(font);
+      p.setPen(Qt::red);
+      p.drawText(10, 2 + metrics.ascent(), text);
+    }
+
+    auto band = Raster::createColour(w + 20, h + 4);
+    band->image().fill(qRgb(0x20, 0x40, 0x80));
+    s->attach(band.get());
+    s->setFont(requested);
+    s->setTextColour(platform::kRed);
+    s->setBackgroundColour(platform::kLightGrey);
+    EXPECT_EQ(s->textExtent(line).cx, w);
+    EXPECT_EQ(s->textExtent(line).cy, h);
+    s->textOut(10, 2, line);
+    int wrong = 0;
+    for (int y = 0; y < want.height(); ++y) {
+      for (int x = 0; x < want.width(); ++x) wrong += band->image().pixel(x, y) != want.pixel(x, y);
+    }
+    EXPECT_EQ(wrong, 0);
+    s->attach(nullptr);
+  }
 }
 
 TEST(SurfaceText, OnMonoRasterOnlyBlackAndWhiteAppear) {
