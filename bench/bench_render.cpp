@@ -68,8 +68,9 @@ BENCHMARK(BM_FramePbm)->Unit(benchmark::kMillisecond);
 
 // The running clock's own drawing, onto a client image of the default 640 x 344: the band
 // with the time line, redrawn every second, and the map copy after each shading update
-// (every 10 s). Together with Qt's showing of the drawn rectangle they are what the idle clock
-// spends beyond its 100 ms timer (bench/idle.sh).
+// (every 10 s), here of a map that has not changed since the last copy, as most are (the
+// shading moves one column about every 2 min). Together with Qt's showing of the rectangle
+// that changed they are what the idle clock spends beyond its 100 ms timer (bench/idle.sh).
 void BM_BandRedraw(benchmark::State& state) {
   const int band = bandHeight();
   QImage client(kMapWidth, kMapHeight + band, QImage::Format_RGB32);

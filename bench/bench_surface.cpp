@@ -91,7 +91,9 @@ void BM_RenderCoastline(benchmark::State& state) {
 BENCHMARK(BM_RenderCoastline)->Unit(benchmark::kMicrosecond);
 
 // The map stretched onto a colour screen image of width x height with op, as the window
-// paints it. The target is for 1920 x 960 (three times the map): under 4 ms.
+// paints it. The target is for 1920 x 960 (three times the map): under 4 ms. Every other
+// iteration copies inverted, so that every pixel changes every time: the copy writes only
+// what changed, and a repeated copy would measure comparing alone.
 void BM_StretchMap(benchmark::State& state, int width, int height, RasterOp op) {
   auto map = Raster::createMono(kMapWidth, kMapHeight);
   auto screen = Raster::createColour(width, height);
@@ -100,9 +102,12 @@ void BM_StretchMap(benchmark::State& state, int width, int height, RasterOp op) 
   from->attach(map.get());
   to->attach(screen.get());
   renderCoastline(*from);
+  const RasterOp inverse = op == RasterOp::SrcCopy ? RasterOp::NotSrcCopy : RasterOp::SrcCopy;
+  bool flip = false;
   for (auto _ : state) {
-    to->stretchCopy(0, 0, width, height, *from, 0, 0, kMapWidth, kMapHeight, op);
+    to->stretchCopy(0, 0, width, height, *from, 0, 0, kMapWidth, kMapHeight, flip ? inverse : op);
     benchmark::ClobberMemory();
+    flip = !flip;
   }
   state.SetItemsProcessed(state.iterations() * width * height);
 }

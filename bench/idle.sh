@@ -2,8 +2,9 @@
 # Idle cost of the running clock under Xvfb: CPU time (user + system, all threads) that
 # umbrixwin uses over a span of wall time, next to a bare loop (bench/wakeloop) that only wakes
 # every 100 ms, run side by side in the same span. Target: under 2x the bare loop. Beside them
-# runs bench/qtbaseline, a bare Qt window with a 100 ms timer that does nothing: what Qt's
-# event loop alone costs for the same ticks.
+# run two copies of bench/qtbaseline, a bare Qt window with a 100 ms timer that does nothing
+# (what Qt's event loop alone costs for the same ticks), and one that also repaints a strip
+# the size of the band every second (what Qt costs to show the band, with no drawing of ours).
 #
 #   bench/idle.sh [path/to/umbrixwin] [path/to/wakeloop] [seconds] [path/to/qtbaseline]
 #   default: build/release/shell/umbrixwin build/release/bench/wakeloop 60
@@ -39,6 +40,8 @@ pids=("$clock" "$bare")
 if [[ -x $qt ]]; then
   "$qt" &
   pids+=($!)
+  "$qt" --band &
+  pids+=($!)
 fi
 sleep 3
 start=() end=()
@@ -54,7 +57,11 @@ awk -v s="$seconds" -v c0="$c0" -v c1="$c1" -v b0="$b0" -v b1="$b1" 'BEGIN {
   printf "over %d s: umbrixwin %.1f ms CPU per minute, bare 100 ms wake loop %.1f ms per minute, ratio %.2f (target < 2)\n",
     s, c, b, c / b}'
 if ((${#pids[@]} > 2)); then
-  awk -v s="$seconds" -v q0="${start[2]}" -v q1="${end[2]}" -v b0="$b0" -v b1="$b1" 'BEGIN {
-    q = (q1 - q0) / 1e6 * 60 / s; b = (b1 - b0) / 1e6 * 60 / s
-    printf "bare Qt window with a 100 ms timer: %.1f ms CPU per minute, ratio to the bare loop %.2f\n", q, q / b}'
+  awk -v s="$seconds" -v q0="${start[2]}" -v q1="${end[2]}" -v r0="${start[3]}" -v r1="${end[3]}" \
+    -v b0="$b0" -v b1="$b1" -v c0="$c0" -v c1="$c1" 'BEGIN {
+    q = (q1 - q0) / 1e6 * 60 / s; r = (r1 - r0) / 1e6 * 60 / s; b = (b1 - b0) / 1e6 * 60 / s
+    c = (c1 - c0) / 1e6 * 60 / s
+    printf "bare Qt window with a 100 ms timer: %.1f ms CPU per minute, ratio to the bare loop %.2f\n", q, q / b
+    printf "the same, repainting a 640 x 24 strip every second: %.1f ms per minute, ratio %.2f; umbrixwin to it %.2f\n",
+      r, r / b, c / r}'
 fi

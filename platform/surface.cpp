@@ -123,18 +123,12 @@ int centreSample(int i, int n, int m) {
   return static_cast<int>((2 * static_cast<long long>(i) + 1) * n / (2 * static_cast<long long>(m)));
 }
 
-// Reads and writes one pixel of a known layout as an opaque QRgb.
+// Reads one pixel of a known layout as an opaque QRgb.
 struct MonoRead {
   static QRgb get(const uchar* row, int x) { return monoBit(row, x) ? 0xFFFFFFFFu : kOpaque; }
 };
 struct Rgb32Read {
   static QRgb get(const uchar* row, int x) { return reinterpret_cast<const QRgb*>(row)[x] | kOpaque; }
-};
-struct MonoWrite {
-  static void put(uchar* row, int x, QRgb p) { setMonoBit(row, x, isWhite(p)); }
-};
-struct Rgb32Write {
-  static void put(uchar* row, int x, QRgb p) { reinterpret_cast<QRgb*>(row)[x] = p; }
 };
 
 // The clipped part of a stretch: destination columns firstX .. firstX + srcCols.size() - 1
@@ -184,39 +178,58 @@ void monoRowToRgb32(const uchar* in, int c0, int count, QRgb* out, QRgb xorMask)
   for (; k < count; ++k) out[k] = MonoRead::get(in, c0 + k) ^ xorMask;
 }
 
-template <class Read, class Write>
-void stretchRows(const QImage& src, QImage& dst, const StretchPlan& plan, QRgb xorMask) {
+// Source row in of a stretch onto a colour image, sampled into line (plan.srcCols.size()
+// pixels).
+template <class Read>
+void sampleRow(const uchar* in, const StretchPlan& plan, QRgb xorMask, QRgb* line) {
   const int count = static_cast<int>(plan.srcCols.size());
   const int* cols = plan.srcCols.data();
-  // Sampled columns never step back, so count of them spanning count columns are all of them.
-  const bool unscaledCols = count > 0 && cols[count - 1] - cols[0] == count - 1;
+  if constexpr (std::is_same_v<Read, MonoRead>) {
+    // Sampled columns never step back, so count of them spanning count columns are all of them.
+    if (cols[count - 1] - cols[0] == count - 1) {
+      monoRowToRgb32(in, cols[0], count, line, xorMask);
+      return;
+    }
+  }
+  for (int k = 0; k < count; ++k) line[k] = Read::get(in, cols[k]) ^ xorMask;
+}
+
+// A stretch onto a 32-bit colour image. Each row is sampled aside and only the span from its
+// first to its last changed pixel is written, so that the window shows again only what changed
+// (the map is copied every 10 s, but its shading moves one column every 2 min or so). Gives
+// the bounding box of the changed pixels, empty when none changed.
+template <class Read>
+QRect stretchRowsToRgb32(const QImage& src, QImage& dst, const StretchPlan& plan, QRgb xorMask) {
+  const std::size_t count = plan.srcCols.size();
+  std::vector<QRgb> line(count);
   int previousSrcRow = -1;
-  uchar* previousDstRow = nullptr;
+  QRect changed;
   for (std::size_t j = 0; j < plan.srcRows.size(); ++j) {
     const int sy = plan.srcRows[j];
-    uchar* out = dst.scanLine(plan.firstY + static_cast<int>(j));
-    if constexpr (std::is_same_v<Write, Rgb32Write>) {
-      // An enlarged row repeats the row above it: copy that instead of sampling again.
-      if (sy == previousSrcRow) {
-        std::memcpy(out + 4 * plan.firstX, previousDstRow + 4 * plan.firstX,
-                    4 * static_cast<std::size_t>(count));
-        continue;
-      }
-    }
-    const uchar* in = src.constScanLine(sy);
-    if constexpr (std::is_same_v<Read, MonoRead> && std::is_same_v<Write, Rgb32Write>) {
-      if (unscaledCols) {
-        monoRowToRgb32(in, cols[0], count, reinterpret_cast<QRgb*>(out) + plan.firstX, xorMask);
-        previousSrcRow = sy;
-        previousDstRow = out;
-        continue;
-      }
-    }
-    for (int k = 0; k < count; ++k) {
-      Write::put(out, plan.firstX + k, Read::get(in, cols[k]) ^ xorMask);
-    }
+    // An enlarged row repeats the row above it: the sampled line is still in `line`.
+    if (sy != previousSrcRow) sampleRow<Read>(src.constScanLine(sy), plan, xorMask, line.data());
     previousSrcRow = sy;
-    previousDstRow = out;
+    const int y = plan.firstY + static_cast<int>(j);
+    QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y)) + plan.firstX;
+    if (std::memcmp(out, line.data(), count * sizeof(QRgb)) == 0) continue;
+    std::size_t lo = 0;
+    while (out[lo] == line[lo]) ++lo;
+    std::size_t hi = count - 1;
+    while (out[hi] == line[hi]) --hi;
+    std::memcpy(out + lo, line.data() + lo, (hi - lo + 1) * sizeof(QRgb));
+    changed |= QRect(plan.firstX + static_cast<int>(lo), y, static_cast<int>(hi - lo + 1), 1);
+  }
+  return changed;
+}
+
+template <class Read>
+void stretchRowsToMono(const QImage& src, QImage& dst, const StretchPlan& plan, QRgb xorMask) {
+  const int count = static_cast<int>(plan.srcCols.size());
+  const int* cols = plan.srcCols.data();
+  for (std::size_t j = 0; j < plan.srcRows.size(); ++j) {
+    const uchar* in = src.constScanLine(plan.srcRows[j]);
+    uchar* out = dst.scanLine(plan.firstY + static_cast<int>(j));
+    for (int k = 0; k < count; ++k) setMonoBit(out, plan.firstX + k, isWhite(Read::get(in, cols[k]) ^ xorMask));
   }
 }
 
@@ -512,20 +525,23 @@ void Surface::stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, in
   planAxis(dx, dw, to->width(), sx, sw, from->width(), plan.firstX, plan.srcCols);
   planAxis(dy, dh, to->height(), sy, sh, from->height(), plan.firstY, plan.srcRows);
   if (plan.srcCols.empty() || plan.srcRows.empty()) return;
-  drawn_ |= QRect(plan.firstX, plan.firstY, static_cast<int>(plan.srcCols.size()),
-                  static_cast<int>(plan.srcRows.size()));
+  const QRect planned(plan.firstX, plan.firstY, static_cast<int>(plan.srcCols.size()),
+                      static_cast<int>(plan.srcRows.size()));
 
   const QRgb xorMask = op == RasterOp::NotSrcCopy ? kRgbMask : 0u;
   if (fromLayout == Layout::Mono && toLayout == Layout::Rgb32) {
-    stretchRows<MonoRead, Rgb32Write>(*from, *to, plan, xorMask);
+    drawn_ |= stretchRowsToRgb32<MonoRead>(*from, *to, plan, xorMask);
   } else if (fromLayout == Layout::Rgb32 && toLayout == Layout::Rgb32) {
-    stretchRows<Rgb32Read, Rgb32Write>(*from, *to, plan, xorMask);
+    drawn_ |= stretchRowsToRgb32<Rgb32Read>(*from, *to, plan, xorMask);
   } else if (fromLayout == Layout::Mono && toLayout == Layout::Mono) {
-    stretchRows<MonoRead, MonoWrite>(*from, *to, plan, xorMask);
+    stretchRowsToMono<MonoRead>(*from, *to, plan, xorMask);
+    drawn_ |= planned;
   } else if (fromLayout == Layout::Rgb32 && toLayout == Layout::Mono) {
-    stretchRows<Rgb32Read, MonoWrite>(*from, *to, plan, xorMask);
+    stretchRowsToMono<Rgb32Read>(*from, *to, plan, xorMask);
+    drawn_ |= planned;
   } else {
     stretchGeneric(*from, *to, plan, xorMask);
+    drawn_ |= planned;
   }
 }
 

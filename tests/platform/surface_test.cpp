@@ -485,6 +485,20 @@ TEST(SurfaceDrawnRect, BoundsWhatWasDrawnClippedToTheTarget) {
       {"stretch into the bottom rows",
        [](Surface& s, const Surface& f) { s.stretchCopy(0, 7, 20, 3, f, 0, 0, 4, 2, RasterOp::SrcCopy); },
        QRect(0, 7, 20, 3)},
+      {"stretch of what is there already",
+       [](Surface& s, const Surface& f) {
+         Surface(s.target()).stretchCopy(0, 0, 20, 10, f, 0, 0, 4, 2, RasterOp::SrcCopy);
+         s.stretchCopy(0, 0, 20, 10, f, 0, 0, 4, 2, RasterOp::SrcCopy);
+       },
+       QRect()},
+      {"stretch that changes one source pixel's share",
+       [](Surface& s, const Surface& f) {
+         Surface(s.target()).stretchCopy(0, 0, 20, 10, f, 0, 0, 4, 2, RasterOp::SrcCopy);
+         s.target()->setPixel(7, 6, qRgb(1, 2, 3));
+         s.target()->setPixel(9, 8, qRgb(1, 2, 3));
+         s.stretchCopy(0, 0, 20, 10, f, 0, 0, 4, 2, RasterOp::SrcCopy);
+       },
+       QRect(7, 6, 3, 3)},
       {"two draws unite",
        [](Surface& s, const Surface&) {
          s.setPixel(1, 1, platform::kBlack);
@@ -495,6 +509,7 @@ TEST(SurfaceDrawnRect, BoundsWhatWasDrawnClippedToTheTarget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QImage backing(20, 10, QImage::Format_RGB32);
+    backing.fill(qRgb(1, 2, 3));
     Surface s(&backing);
     c.draw(s, *from);
     EXPECT_EQ(s.drawnRect(), c.want);
