@@ -466,7 +466,8 @@ TEST(DisplayColours, OffscreenScreenIsAColourDisplay) {
 }  // namespace
 
 // The window shows again only what a client surface drew, so the drawn box must cover every
-// pixel written and stay empty when nothing was.
+// pixel changed and stay empty when nothing was (a copy of what is there already changes
+// nothing).
 TEST(SurfaceDrawnRect, BoundsWhatWasDrawnClippedToTheTarget) {
   ensureApplication();
   auto src = Raster::createMono(4, 2);
