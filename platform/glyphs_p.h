@@ -35,10 +35,10 @@ class Face {
   int width(std::string_view text);
 
   // Calls ink(x, y) for every pixel that the glyphs of text cover when the line's box has its
-  // top-left corner at (0, 0); only pixels inside the box (width(text) x height()) are given.
-  // text must be covered.
+  // top-left corner at (0, 0); only pixels inside the box (boxWidth x height(), boxWidth being
+  // width(text), which the caller has already) are given. text must be covered.
   template <class Ink>
-  void forEachInk(std::string_view text, Ink ink);
+  void forEachInk(std::string_view text, int boxWidth, Ink ink);
 
  private:
   struct Glyph {
@@ -65,8 +65,7 @@ class Face {
 Face& faceFor(const QFont& f);
 
 template <class Ink>
-void Face::forEachInk(std::string_view text, Ink ink) {
-  const int w = width(text);
+void Face::forEachInk(std::string_view text, int boxWidth, Ink ink) {
   std::int64_t pen64 = 0;
   for (const char c : text) {
     const Glyph& g = glyph(c);
@@ -75,7 +74,7 @@ void Face::forEachInk(std::string_view text, Ink ink) {
     const int x0 = static_cast<int>(pen64 >> 6);
     for (std::size_t i = 0; i < g.dx.size(); ++i) {
       const int x = x0 + g.dx[i];
-      if (x >= 0 && x < w) ink(x, static_cast<int>(g.dy[i]));
+      if (x >= 0 && x < boxWidth) ink(x, static_cast<int>(g.dy[i]));
     }
     pen64 += g.advance64;
   }

@@ -493,7 +493,7 @@ void Surface::textOutByGlyphs(QImage& img, int x, int y, std::string_view text) 
   const qsizetype stride = img.bytesPerLine();
   const int width = img.width();
   const int height = img.height();
-  face.forEachInk(text, [&](int i, int j) {
+  face.forEachInk(text, w, [&](int i, int j) {
     const int px = x + i;
     const int py = y + j;
     if (px < 0 || px >= width || py < 0 || py >= height) return;
