@@ -8,7 +8,7 @@
 
 #include "bitmaps/bitmaps.h"
 #include "daynight/daynight.h"
-#include "platform/surface.h"
+#include "surface/surface.h"
 
 namespace {
 

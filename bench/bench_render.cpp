@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 
 #include "bitmaps/bitmaps.h"
-#include "shell/clockface.h"
+#include "clockface/clockface.h"
 #include "render/snapshot.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "surface/surface.h"
 
 inline constexpr int kMapWidth = 640;   // pixels; column x is longitude -180 + x * 360 / 640 degrees
 inline constexpr int kMapHeight = 320;  // pixels; row y is latitude 90 - y * 180 / 320 degrees

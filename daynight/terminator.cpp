@@ -7,7 +7,7 @@
 // columns >= 0 (oldCol only matters when some old entry is lit).
 
 #include "daynight/daynight.h"
-#include "platform/surface.h"
+#include "surface/surface.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "render/options.h"
 #include "render/snapshot.h"
-#include "shell/clockface.h"
+#include "clockface/clockface.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "bitmaps/bitmaps.h"
 #include "daynight/daynight.h"
-#include "shell/clockface.h"
+#include "clockface/clockface.h"
 
 namespace render {
 namespace {

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "surface/surface.h"
 
 namespace render {
 

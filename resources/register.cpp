@@ -1,6 +1,6 @@
 // Kept apart from the data so that a program may read kAbout and kMainIcon without linking
 // the framework.
-#include "platform/framework.h"
+#include "framework/framework.h"
 #include "resources/resources.h"
 
 void registerResources() {

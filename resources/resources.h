@@ -1,7 +1,7 @@
 // The program's resources: the About dialog template and the MAIN_ICON picture.
 #pragma once
 
-#include "platform/dialogtemplate.h"
+#include "framework/dialogtemplate.h"
 
 namespace resources {
 

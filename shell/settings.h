@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/framework.h"
+#include "framework/framework.h"
 
 // Section of the profile that holds the keys.
 inline constexpr const char* kProfileSection = "UmbrixWin";

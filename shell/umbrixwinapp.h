@@ -1,7 +1,7 @@
 // The clock application: one main window, TUmbrixWindow.
 #pragma once
 
-#include "platform/framework.h"
+#include "framework/framework.h"
 
 class TUmbrixWinApp : public platform::TApplication {
  public:

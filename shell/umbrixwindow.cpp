@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bitmaps/bitmaps.h"
-#include "shell/clockface.h"
+#include "clockface/clockface.h"
 #include "shell/firstpaint.h"
 #include "shell/settings.h"
 

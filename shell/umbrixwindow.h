@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "daynight/daynight.h"
-#include "platform/framework.h"
+#include "framework/framework.h"
 
 // Command numbers of the popup menu.
 inline constexpr std::uint16_t CM_ABOUT = 101;

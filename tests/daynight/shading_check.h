@@ -13,7 +13,7 @@
 
 #include "bitmaps/bitmaps.h"
 #include "daynight/daynight.h"
-#include "platform/surface.h"
+#include "surface/surface.h"
 
 namespace shading {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "daynight/daynight.h"
-#include "platform/surface.h"
+#include "surface/surface.h"
 #include "shading_check.h"
 
 namespace {

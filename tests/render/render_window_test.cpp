@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/framework.h"
+#include "framework/framework.h"
 #include "render/snapshot.h"
 #include "resources/resources.h"
 #include "shell/umbrixwindow.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/framework.h"
+#include "framework/framework.h"
 
 namespace shelltest {
 

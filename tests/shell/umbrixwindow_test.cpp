@@ -18,7 +18,7 @@
 
 #include "bitmaps/bitmaps.h"
 #include "resources/resources.h"
-#include "shell/clockface.h"
+#include "clockface/clockface.h"
 #include "shell_fixture.h"
 
 // Reads and sets the window's private fields.

@@ -1,6 +1,6 @@
-#include "platform/surface.h"
+#include "surface/surface.h"
 
-#include "platform/glyphs_p.h"
+#include "surface/glyphs_p.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/surface.h"
+#include "surface/surface.h"
 
 #include <gtest/gtest.h>
 

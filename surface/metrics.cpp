@@ -1,5 +1,5 @@
 // System metrics; see metrics.h.
-#include "platform/metrics.h"
+#include "surface/metrics.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/framework.h"
-#include "platform/window_p.h"
+#include "framework/framework.h"
+#include "framework/window_p.h"
 
 using namespace platform;
 

@@ -1,5 +1,5 @@
 // Glyph-by-glyph text; see glyphs_p.h.
-#include "platform/glyphs_p.h"
+#include "surface/glyphs_p.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

@@ -13,7 +13,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/window_p.h"
+#include "framework/window_p.h"
 
 namespace platform {
 

@@ -196,7 +196,7 @@ class Surface {
     int layout = 0;  // how the bytes are laid out; values private to surface.cpp
   };
   const PixelView& refreshView() const;
-  // textOut for text that platform/glyphs_p.h lays out: without Qt's text layout.
+  // textOut for text that surface/glyphs_p.h lays out: without Qt's text layout.
   void textOutByGlyphs(QImage& img, int x, int y, std::string_view text);
   // The per-pixel calls when the cached view is stale, or the target is not a raster.
   void setPixelSlowly(int x, int y, Colour c);

@@ -1,6 +1,6 @@
 // The Qt side of a TWindow: a frameless top-level widget that draws the window's frame, keeps
 // the client area's backing image, and turns Qt events into Message records. Private to
-// platform/.
+// framework/.
 #pragma once
 
 #include <QBasicTimer>
@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "platform/framework.h"
+#include "framework/framework.h"
 
 namespace platform {
 

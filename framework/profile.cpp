@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/framework.h"
+#include "framework/framework.h"
 
 namespace platform {
 

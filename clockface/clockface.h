@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "daynight/daynight.h"
-#include "platform/surface.h"
+#include "surface/surface.h"
 
 namespace clockface {
 

@@ -1,5 +1,5 @@
 // A small application/window framework and the window-system operations the program needs,
-// over Qt Widgets. Nothing above platform/ includes a Qt widget header: Qt events are turned
+// over Qt Widgets. Nothing outside framework/ and shell/ includes a Qt widget header: Qt events are turned
 // into Message records here and dispatched through each window's response table.
 //
 // A window is a frameless Qt top-level widget; this layer draws its frame (a sizing frame of
@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dialogtemplate.h"
-#include "platform/metrics.h"
-#include "platform/surface.h"
+#include "framework/dialogtemplate.h"
+#include "surface/metrics.h"
+#include "surface/surface.h"
 
 namespace platform {
 
@@ -142,7 +142,7 @@ struct WindowAttr {
 
 // ---- Windows --------------------------------------------------------------------------------
 
-class WindowImpl;  // the Qt side, private to platform/
+class WindowImpl;  // the Qt side, private to framework/
 
 class TWindow {
  public:
@@ -267,7 +267,7 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view title, st
 
 // ---- System metrics, memory, profile ----------------------------------------------------------
 
-// GetSystemMetrics: platform/metrics.h.
+// GetSystemMetrics: surface/metrics.h.
 
 // May do nothing.
 void CompactMemory();

@@ -4,7 +4,7 @@
 // glyph's pixels are set at its pen position. That is, pixel for pixel, what Qt draws for the
 // line in the same font with kerning off, without shaping the line again: the clock redraws its
 // time line every second, and shaping it was most of the idle clock's own work.
-// Internal to platform/.
+// Internal to surface/.
 #pragma once
 
 #include <QFont>

@@ -1,5 +1,5 @@
 // The clock face: the band's height on screen, the map stretched above it, and the time band.
-#include "shell/clockface.h"
+#include "clockface/clockface.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "bitmaps/bitmaps.h"
-#include "shell_fixture.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <malloc.h>
 #endif
 
-#include "platform/window_p.h"
+#include "framework/window_p.h"
 
 namespace platform {
 

@@ -24,8 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/framework.h"
-#include "platform/window_p.h"
+#include "framework/framework.h"
+#include "framework/window_p.h"
 
 using namespace platform;
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/framework.h"
+#include "framework/framework.h"
 
 using platform::GetProfileInt;
 using platform::ProfilePath;

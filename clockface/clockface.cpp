@@ -1,8 +1,8 @@
 // Drawing of the map and the time band onto a surface; see clockface.h.
-#include "shell/clockface.h"
+#include "clockface/clockface.h"
 
 #include "bitmaps/bitmaps.h"
-#include "platform/metrics.h"
+#include "surface/metrics.h"
 
 namespace clockface {
 

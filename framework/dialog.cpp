@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "platform/window_p.h"
+#include "framework/window_p.h"
 
 namespace platform {
 
