@@ -21,13 +21,13 @@ constexpr std::int64_t kSolstice = 1782000000;  // 2026-06-21 00:00:00 UTC
 struct ShadedMap {
   std::unique_ptr<platform::Raster> raster = platform::Raster::createMono(kMapWidth, kMapHeight);
   std::unique_ptr<platform::Surface> surface = platform::Surface::createCompatible(nullptr);
-  std::vector<int16_t> a = std::vector<int16_t>(kMapHeight), b = std::vector<int16_t>(kMapHeight);
-  clockstate s{};
+  clockstate s;
 
   explicit ShadedMap(std::int64_t start) {
     surface->attach(raster.get());
     renderCoastline(*surface);
-    s = clockstate{kMapWidth, kMapHeight, -1, a.data(), b.data(), start, -1};
+    makeClockContext(&s, kMapWidth, kMapHeight);
+    s.now = start;
     updimage(*surface, &s);
   }
   // The first time after now, in whole seconds, at which the sub-sun column has moved on.

@@ -9,9 +9,9 @@
 #include "astro/astro.h"
 #include "daynight/daynight.h"
 
-// Static storage: zero at start, so Current is null until makeClockContexts has run.
+// Current is null until makeClockContexts has run.
 clockstate clockblock;
-clockstate* Current;
+clockstate* Current = nullptr;
 
 namespace {
 
@@ -32,18 +32,27 @@ bool tableUndrawn(const clockstate* s) {
 
 void makeClockContexts() { Current = makeClockContext(640, 320); }
 
-clockstate* makeClockContext(int16_t width, int16_t height) {
-  clockstate* s = &clockblock;
+void clockstate::Free::operator()(int16_t* p) const { std::free(p); }
+
+void makeClockContext(clockstate* s, int16_t width, int16_t height) {
+  if (s->height != height || !s->first_) {
+    // Contents stay undefined: the first updimage writes both tables before reading them.
+    const auto bytes = static_cast<int16_t>(2 * height);
+    s->first_.reset(static_cast<int16_t*>(salloc(bytes)));
+    s->second_.reset(static_cast<int16_t*>(salloc(bytes)));
+  }
   s->width = width;
   s->height = height;
   s->drawnCol = -1;
-  // Contents stay undefined: the first updimage writes both tables before reading them.
-  const auto bytes = static_cast<int16_t>(2 * height);
-  s->oldtable = static_cast<int16_t*>(salloc(bytes));
-  s->table = static_cast<int16_t*>(salloc(bytes));
+  s->oldtable = s->first_.get();
+  s->table = s->second_.get();
   updTime(s);
   s->projectedAt = -1;
-  return s;
+}
+
+clockstate* makeClockContext(int16_t width, int16_t height) {
+  makeClockContext(&clockblock, width, height);
+  return &clockblock;
 }
 
 void updTime(clockstate* s) { s->now = static_cast<std::int64_t>(std::time(nullptr)); }

@@ -8,21 +8,37 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 
 namespace platform {
 class Surface;
 }
 
-// State of the day/night display. Exactly one exists (clockblock).
+// State of the day/night display: the window keeps one (clockblock), and anything else that
+// draws the shading (the renderer, tests) keeps a record of its own. A record owns its two
+// tables, which always hold `height` entries: a record set up for another height gets new
+// ones, so no table is ever used for a raster it was not made for.
 struct clockstate {
-  int16_t width;       // raster width, pixels
-  int16_t height;      // raster height, rows
-  int16_t drawnCol;    // sub-sun column of the shading on the raster; -1 while nothing is drawn
-  int16_t* table;      // half-widths wanted; equal to oldtable except while a projection
-                       // waits for the next move of the column
-  int16_t* oldtable;   // half-widths on the raster, once something is drawn
-  std::int64_t now;          // seconds since 1970-01-01 00:00 UTC (64-bit: past 2038)
-  std::int64_t projectedAt;  // value of now at the last projection; -1 while none was made
+  int16_t width = 0;        // raster width, pixels
+  int16_t height = 0;       // raster height, rows
+  int16_t drawnCol = -1;    // sub-sun column of the shading on the raster; -1 while nothing is drawn
+  int16_t* table = nullptr;     // half-widths wanted; equal to oldtable except while a projection
+                                // waits for the next move of the column
+  int16_t* oldtable = nullptr;  // half-widths on the raster, once something is drawn
+  std::int64_t now = 0;           // seconds since 1970-01-01 00:00 UTC (64-bit: past 2038)
+  std::int64_t projectedAt = -1;  // value of now at the last projection; -1 while none was made
+
+  clockstate() = default;
+  clockstate(const clockstate&) = delete;
+  clockstate& operator=(const clockstate&) = delete;
+
+ private:
+  friend void makeClockContext(clockstate* s, int16_t width, int16_t height);
+  struct Free {
+    void operator()(int16_t* p) const;
+  };
+  // The storage table and oldtable point into (each into its own block; they trade places).
+  std::unique_ptr<int16_t, Free> first_, second_;
 };
 
 extern clockstate clockblock;
@@ -30,8 +46,11 @@ extern clockstate* Current;
 
 // Current = makeClockContext(640, 320).
 void makeClockContexts();
-// Initialises clockblock for a width x height raster and returns it: nothing drawn, no
-// projection, now from the clock, two tables of height entries with undefined contents.
+// Sets up s for a width x height raster (height 1 .. 16383): nothing drawn, no projection,
+// now from the clock, two tables of height entries with undefined contents (the ones s had
+// when its height is unchanged, else new ones from salloc).
+void makeClockContext(clockstate* s, int16_t width, int16_t height);
+// makeClockContext(&clockblock, width, height); returns &clockblock.
 clockstate* makeClockContext(int16_t width, int16_t height);
 // s->now = the system clock, seconds since 1970.
 void updTime(clockstate* s);

@@ -10,19 +10,10 @@
 namespace render {
 namespace {
 
-// The clock record for `when`, as a fresh makeClockContext would leave it. There is one
-// record for the process (clockblock); it is made once and afterwards only reset, so that
-// drawing many pictures in one process does not allocate a pair of tables each time. The
-// tables need no clearing: the first updimage on a record with drawnCol -1 clears `table`
-// and projects into `oldtable`.
-clockstate* freshClock(std::int64_t when) {
-  clockstate* s = (clockblock.table == nullptr) ? makeClockContext(kMapWidth, kMapHeight) : &clockblock;
-  s->width = kMapWidth;
-  s->height = kMapHeight;
-  s->drawnCol = -1;
-  s->projectedAt = -1;
-  s->now = when;
-  return s;
+// A clock record of the renderer's own for `when`, as a fresh makeClockContext leaves it.
+void freshClock(clockstate& s, std::int64_t when) {
+  makeClockContext(&s, kMapWidth, kMapHeight);
+  s.now = when;
 }
 
 // The map raster with coastlines and the shading for s->now.
@@ -39,8 +30,9 @@ std::unique_ptr<platform::Raster> shadedMap(clockstate* s) {
 }  // namespace
 
 QImage renderPicture(std::int64_t when, int width, int height, bool showTime, bool invert, int bandHeight) {
-  clockstate* s = freshClock(when);
-  auto map = shadedMap(s);
+  clockstate s;
+  freshClock(s, when);
+  auto map = shadedMap(&s);
   auto band = platform::Raster::createColour(kMapWidth, bandHeight);
   const platform::RasterOp op = invert ? platform::RasterOp::NotSrcCopy : platform::RasterOp::SrcCopy;
 
@@ -48,13 +40,15 @@ QImage renderPicture(std::int64_t when, int width, int height, bool showTime, bo
   picture.fill(Qt::white);  // the window class's background; both copies cover it entirely
   platform::Surface dc(&picture);
   // The order of the window's Paint: band, then map.
-  clockface::drawText(dc, width, height, *band, showTime, bandHeight, op, s);
+  clockface::drawText(dc, width, height, *band, showTime, bandHeight, op, &s);
   clockface::drawImage(dc, width, height, *map, showTime, bandHeight, op);
   return picture;
 }
 
 QImage renderMap(std::int64_t when, bool invert) {
-  auto map = shadedMap(freshClock(when));
+  clockstate s;
+  freshClock(s, when);
+  auto map = shadedMap(&s);
   QImage image = map->image();
   if (invert) image.invertPixels();
   return image;

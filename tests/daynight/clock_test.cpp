@@ -97,7 +97,11 @@ TEST(Updimage, FirstUpdateDrawsTheProjectionAndASecondChangesNothing) {
       EXPECT_EQ(map.strayFor(rec.s), 0) << "garbage " << garbage;
 
       const QImage drawn = map.image().copy();
-      const clockstate first = rec.s;
+      const struct {
+        std::int64_t projectedAt;
+        const int16_t* table;
+        int16_t drawnCol;
+      } first{rec.s.projectedAt, rec.s.table, rec.s.drawnCol};
       updimage(*map.surface, &rec.s);
       EXPECT_TRUE(sameImage(map.image(), drawn));
       EXPECT_EQ(rec.s.projectedAt, first.projectedAt);
@@ -184,3 +188,22 @@ TEST(Updimage, ClockJumpBeforeAMoveLeavesNoStrayPixels) {
 }
 
 }  // namespace
+
+// A record set up again for another height gets tables of that height: an update then writes
+// and reads `height` rows of its own tables (the sanitizer build catches any overrun), and the
+// window's record is not touched by a record of someone else's.
+TEST(ClockRecord, EveryRecordOwnsTablesOfItsOwnHeight) {
+  makeClockContexts();
+  const int16_t* windowTable = clockblock.table;
+
+  clockstate s;
+  makeClockContext(&s, kMapWidth, 4);
+  makeClockContext(&s, kMapWidth, kMapHeight);
+  CoastlineMap map;
+  s.now = 1782043200;  // 2026-06-21T12:00:00Z
+  updimage(*map.surface, &s);
+  EXPECT_EQ(map.strayFor(s), 0);
+  EXPECT_NE(s.table, windowTable);
+  EXPECT_EQ(clockblock.table, windowTable);
+  EXPECT_EQ(clockblock.drawnCol, -1) << "the window's record is left alone";
+}

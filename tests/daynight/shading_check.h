@@ -83,21 +83,16 @@ struct CoastlineMap {
   long strayFor(const clockstate& s) const { return strayPixels(image(), clean, s.oldtable, s.drawnCol); }
 };
 
-// A clock record with tables of its own (not clockblock), as makeClockContext leaves one:
-// nothing drawn, no projection, and table contents that must not matter (filled with fill).
+// A clock record of its own (not clockblock), as makeClockContext leaves one: nothing drawn,
+// no projection, and table contents that must not matter (filled with fill).
 struct Record {
-  std::vector<int16_t> a, b;
-  clockstate s{};
+  clockstate s;
 
-  explicit Record(std::int64_t now, int16_t fill = 7, int16_t width = kMapWidth, int16_t height = kMapHeight)
-      : a(static_cast<std::size_t>(height), fill), b(static_cast<std::size_t>(height), fill) {
-    s.width = width;
-    s.height = height;
-    s.drawnCol = -1;
-    s.table = a.data();
-    s.oldtable = b.data();
+  explicit Record(std::int64_t now, int16_t fill = 7, int16_t width = kMapWidth, int16_t height = kMapHeight) {
+    makeClockContext(&s, width, height);
+    std::fill(s.table, s.table + height, fill);
+    std::fill(s.oldtable, s.oldtable + height, fill);
     s.now = now;
-    s.projectedAt = -1;
   }
   Record(const Record&) = delete;
   Record& operator=(const Record&) = delete;

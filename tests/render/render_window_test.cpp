@@ -55,11 +55,6 @@ TEST(RenderEqualsWindow, AfterTheFirstTickAtTheSameInstantAndSize) {
     ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "ShowTime", c.showTime ? "1" : "0"));
 
     fakeNow = c.when;
-    // Every window's set-up makes the clock record afresh, as the program does once; free the
-    // tables of the record made before.
-    std::free(clockblock.table);
-    std::free(clockblock.oldtable);
-    clockblock.table = clockblock.oldtable = nullptr;
     auto window = std::make_unique<TUmbrixWindow>("UmbrixWin");
     ASSERT_TRUE(window->Create()) << c.name;
     platform::Message tick{platform::WM_TIMER, 1, 0};

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "bitmaps/bitmaps.h"
+#include "daynight/daynight.h"
 
 namespace {
 
@@ -104,6 +105,18 @@ TEST(RenderMap, IsThePictureWithoutBandUnscaledAndItsPbmSaysTheSame) {
       mismatches += white == ((inverted.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF);
     }
   EXPECT_EQ(mismatches, 0);
+}
+
+// The renderer keeps a clock record of its own: a window's record (here set up for a tiny
+// raster) is neither used nor changed by a snapshot.
+TEST(RenderPicture, KeepsAClockRecordOfItsOwn) {
+  makeClockContext(&clockblock, 16, 2);
+  clockblock.now = 0;
+  const QImage first = render::renderPicture(kSolstice, 640, 320, false, false, kBand);
+  EXPECT_EQ(clockblock.height, 2);
+  EXPECT_EQ(clockblock.drawnCol, -1);
+  EXPECT_EQ(clockblock.now, 0);
+  EXPECT_EQ(render::renderPicture(kSolstice, 640, 320, false, false, kBand), first);
 }
 
 }  // namespace

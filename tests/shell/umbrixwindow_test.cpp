@@ -151,18 +151,7 @@ class WindowTest : public ::testing::Test {
     platform::testhooks::messageBoxAnswer = nullptr;
   }
 
-  // Each window's set-up makes the clock record afresh; the program makes it once and keeps
-  // it for good, the tests free the tables of the one made before.
-  static void releaseClockTables() {
-    if (Current == nullptr) return;
-    std::free(Current->table);
-    std::free(Current->oldtable);
-    Current->table = Current->oldtable = nullptr;
-  }
-  static bool create(Window& w) {
-    releaseClockTables();
-    return w.Create();
-  }
+  static bool create(Window& w) { return w.Create(); }
 
   // A created, hidden window from the current profile, with its drawing counts at zero.
   Window& open() {
