@@ -1,15 +1,18 @@
 # Warnings for our own targets only; third-party headers are pulled in as system headers.
+# UMBRIX_WERROR (the ci preset) turns them into errors.
 function(umbrix_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wshadow)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wshadow $<$<BOOL:${UMBRIX_WERROR}>:-Werror>)
 endfunction()
 
-# A GoogleTest executable registered with CTest; runs offscreen so that Qt needs no display.
+# A GoogleTest executable whose cases CTest lists and runs one by one, offscreen so that Qt
+# needs no display. (The asan test preset brings the third-party leak suppressions.)
 function(umbrix_test name)
   add_executable(${name} ${ARGN})
   umbrix_warnings(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
 # One umbrix_test per *_test.cpp of the calling folder, each linked with the given libraries.

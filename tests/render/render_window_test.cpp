@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
   if (mkdtemp(dir) == nullptr) return 1;
   setenv("XDG_CONFIG_HOME", dir, 1);
   setenv("TZ", "Europe/Berlin", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // also when CTest only lists the cases
   int status = 0;
   {
     QApplication qapp(argc, argv);

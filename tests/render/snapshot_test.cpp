@@ -123,6 +123,7 @@ TEST(RenderPicture, KeepsAClockRecordOfItsOwn) {
 
 int main(int argc, char** argv) {
   setenv("TZ", "UTC", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // also when CTest only lists the cases
   tzset();
   QGuiApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
