@@ -1,7 +1,5 @@
 #include "surface/surface.h"
 
-#include "surface/glyphs_p.h"
-
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -11,7 +9,6 @@
 #include <array>
 #include <climits>
 #include <cstring>
-#include <typeinfo>
 #include <vector>
 
 namespace platform {
@@ -111,6 +108,15 @@ void fillRect(QImage& img, int x0, int y0, int x1, int y1, QRgb p) {
 
 bool haveGuiApplication() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// The font as the surfaces draw text in it: no antialiasing (a pixel is ink or not) and no
+// kerning (a line is as wide as its characters' advances).
+QFont drawingFont(const QFont& f) {
+  QFont g = f;
+  g.setStyleStrategy(QFont::NoAntialias);
+  g.setKerning(false);
+  return g;
 }
 
 QString toQString(std::string_view text) {
@@ -275,7 +281,6 @@ Surface::~Surface() = default;
 Raster* Surface::attach(Raster* r) {
   Raster* previous = raster_;
   raster_ = r;
-  viewGeneration_ = 0;
   return previous;
 }
 
@@ -285,14 +290,13 @@ QImage* Surface::target() const {
 }
 
 std::optional<Surface::MonoPixels> Surface::monoPixels() {
-  if (raster_ == nullptr || typeid(*this) != typeid(Surface)) return std::nullopt;
-  const PixelView& v = raster_->generation_ == viewGeneration_ ? view_ : refreshView();
-  if (v.layout != static_cast<int>(Layout::Mono)) return std::nullopt;
+  if (raster_ == nullptr || layoutOf(&raster_->image_) != Layout::Mono) return std::nullopt;
+  QImage& image = raster_->image_;
   MonoPixels p;
-  p.bits_ = v.bits;
-  p.bytesPerLine_ = v.bytesPerLine;
-  p.width_ = v.width;
-  p.height_ = v.height;
+  p.bits_ = image.bits();  // detaches a shared image, so writes never reach someone else's copy
+  p.bytesPerLine_ = image.bytesPerLine();
+  p.width_ = image.width();
+  p.height_ = image.height();
   return p;
 }
 
@@ -304,18 +308,6 @@ int Surface::width() const {
 int Surface::height() const {
   const QImage* img = target();
   return img != nullptr ? img->height() : 0;
-}
-
-const Surface::PixelView& Surface::refreshView() const {
-  QImage& image = raster_->image_;  // not image(), which would make the view stale at once
-  const Layout layout = layoutOf(&image);
-  view_.bits = layout == Layout::None ? nullptr : image.bits();  // bits() detaches a shared image
-  view_.bytesPerLine = image.bytesPerLine();
-  view_.width = image.width();
-  view_.height = image.height();
-  view_.layout = static_cast<int>(layout);
-  viewGeneration_ = raster_->generation_;
-  return view_;
 }
 
 namespace {
@@ -358,58 +350,21 @@ Colour readPixel(Layout layout, const uchar* row, const QImage& img, int x, int 
 }  // namespace
 
 void Surface::setPixel(int x, int y, Colour c) {
-  if (raster_ != nullptr && raster_->generation_ == viewGeneration_) [[likely]] {
-    const PixelView& v = view_;
-    if (!inside(x, y, v.width, v.height)) return;
-    uchar* row = v.bits + y * v.bytesPerLine;
-    if (v.layout == static_cast<int>(Layout::Mono)) {
-      setMonoBit(row, x, isWhite(c));
-      return;
-    }
-    if (v.layout == static_cast<int>(Layout::Rgb32)) {
-      reinterpret_cast<QRgb*>(row)[x] = toQRgb(c);
-      return;
-    }
-  }
-  setPixelSlowly(x, y, c);
+  QImage* img = target();
+  if (img == nullptr || !inside(x, y, img->width(), img->height())) return;
+  const Layout layout = layoutOf(img);
+  if (layout == Layout::None) return;
+  if (raster_ == nullptr) drawn_ |= QRect(x, y, 1, 1);
+  // scanLine() detaches a shared image first, so a copy taken earlier keeps its pixels.
+  writePixel(layout, img->scanLine(y), *img, x, y, c);
 }
 
 Colour Surface::getPixel(int x, int y) const {
-  if (raster_ != nullptr && raster_->generation_ == viewGeneration_) [[likely]] {
-    const PixelView& v = view_;
-    if (!inside(x, y, v.width, v.height)) return kBlack;
-    const uchar* row = v.bits + y * v.bytesPerLine;
-    if (v.layout == static_cast<int>(Layout::Mono)) return kWhite * static_cast<Colour>(monoBit(row, x));
-    if (v.layout == static_cast<int>(Layout::Rgb32)) return fromQRgb(reinterpret_cast<const QRgb*>(row)[x]);
-  }
-  return getPixelSlowly(x, y);
-}
-
-void Surface::setPixelSlowly(int x, int y, Colour c) {
-  if (raster_ != nullptr) {
-    const PixelView& v = refreshView();
-    if (!inside(x, y, v.width, v.height)) return;
-    writePixel(static_cast<Layout>(v.layout), v.bits + y * v.bytesPerLine, raster_->image_, x, y, c);
-    return;
-  }
-  if (external_ == nullptr || !inside(x, y, external_->width(), external_->height())) return;
-  const Layout layout = layoutOf(external_);
-  if (layout == Layout::None) return;
-  drawn_ |= QRect(x, y, 1, 1);
-  // scanLine() detaches a shared image first, so a copy taken earlier keeps its pixels.
-  writePixel(layout, external_->scanLine(y), *external_, x, y, c);
-}
-
-Colour Surface::getPixelSlowly(int x, int y) const {
-  if (raster_ != nullptr) {
-    const PixelView& v = refreshView();
-    if (!inside(x, y, v.width, v.height)) return kBlack;
-    return readPixel(static_cast<Layout>(v.layout), v.bits + y * v.bytesPerLine, raster_->image_, x, y);
-  }
-  if (external_ == nullptr || !inside(x, y, external_->width(), external_->height())) return kBlack;
-  const Layout layout = layoutOf(external_);
+  const QImage* img = target();
+  if (img == nullptr || !inside(x, y, img->width(), img->height())) return kBlack;
+  const Layout layout = layoutOf(img);
   if (layout == Layout::None) return kBlack;
-  return readPixel(layout, external_->constScanLine(y), *external_, x, y);
+  return readPixel(layout, img->constScanLine(y), *img, x, y);
 }
 
 const Brush* Surface::selectBrush(const Brush* b) {
@@ -430,22 +385,14 @@ void Surface::rectangle(int left, int top, int right, int bottom) {
 
 Size Surface::textExtent(std::string_view text) const {
   if (!haveGuiApplication()) return {0, 0};
-  if (glyphs::Face::covers(text)) {
-    glyphs::Face& face = glyphs::faceFor(font_);
-    return {face.width(text), face.height()};
-  }
-  const QFontMetrics metrics(glyphs::drawingFont(font_));
+  const QFontMetrics metrics(drawingFont(font_));
   return {metrics.horizontalAdvance(toQString(text)), metrics.height()};
 }
 
 void Surface::textOut(int x, int y, std::string_view text) {
   QImage* img = target();
   if (img == nullptr || !haveGuiApplication()) return;
-  if (glyphs::Face::covers(text)) {
-    textOutByGlyphs(*img, x, y, text);
-    return;
-  }
-  const QFont f = glyphs::drawingFont(font_);
+  const QFont f = drawingFont(font_);
   const QFontMetrics metrics(f);
   const QString s = toQString(text);
   const int w = metrics.horizontalAdvance(s);
@@ -477,39 +424,6 @@ void Surface::textOut(int x, int y, std::string_view text) {
     uchar* out = img->scanLine(y + j);
     for (int i = std::max(0, -x); i < w && x + i < img->width(); ++i) setMonoBit(out, x + i, isWhite(in[i]));
   }
-}
-
-void Surface::textOutByGlyphs(QImage& img, int x, int y, std::string_view text) {
-  glyphs::Face& face = glyphs::faceFor(font_);
-  const int w = face.width(text);
-  const int h = face.height();
-  if (w <= 0 || h <= 0) return;
-  drawn_ |= QRect(x, y, w, h) & img.rect();
-  fillRect(img, x, y, x + w, y + h, toQRgb(backgroundColour_));
-
-  const QRgb ink = toQRgb(textColour_);
-  const Layout layout = layoutOf(&img);
-  uchar* bits = img.bits();
-  const qsizetype stride = img.bytesPerLine();
-  const int width = img.width();
-  const int height = img.height();
-  face.forEachInk(text, w, [&](int i, int j) {
-    const int px = x + i;
-    const int py = y + j;
-    if (px < 0 || px >= width || py < 0 || py >= height) return;
-    uchar* row = bits + py * stride;
-    switch (layout) {
-      case Layout::Rgb32:
-        reinterpret_cast<QRgb*>(row)[px] = ink;
-        break;
-      case Layout::Mono:
-        setMonoBit(row, px, isWhite(ink));
-        break;
-      default:
-        img.setPixel(px, py, ink);
-        break;
-    }
-  });
 }
 
 void Surface::stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <typeinfo>
 
 namespace platform {
 
@@ -44,17 +43,9 @@ class Raster {
   int height() const { return image_.height(); }
   Kind kind() const { return kind_; }
   // The pixels, for saving or showing. A Mono raster is QImage::Format_MonoLSB with
-  // colour table {black, white}; a Colour raster is QImage::Format_RGB32. Surfaces write
-  // single pixels through a cached pointer that every call of image() invalidates, so call
-  // image() again after drawing rather than keeping the reference across drawing calls.
-  const QImage& image() const {
-    ++generation_;
-    return image_;
-  }
-  QImage& image() {
-    ++generation_;
-    return image_;
-  }
+  // colour table {black, white}; a Colour raster is QImage::Format_RGB32.
+  const QImage& image() const { return image_; }
+  QImage& image() { return image_; }
 
  private:
   friend class Surface;
@@ -62,9 +53,6 @@ class Raster {
 
   Kind kind_;
   QImage image_;
-  // Counts the calls of image(), after any of which image_ may have been shared, replaced or
-  // reallocated; a surface's cached view of the pixels is good while this is unchanged.
-  mutable std::uint64_t generation_ = 1;
 };
 
 // A solid brush of one colour.
@@ -103,10 +91,10 @@ class Surface {
   virtual void setPixel(int x, int y, Colour c);
   virtual Colour getPixel(int x, int y) const;
 
-  // The pixels of the monochrome raster attached to a plain Surface (not a subclass), for a
-  // loop that reads and writes hundreds of single pixels: get and set have the effect of
-  // getPixel and setPixel, inline and without their per-call checks of what is attached.
-  // Good until another raster is attached or the raster's image() is called again.
+  // The pixels of the attached monochrome raster, for a loop that reads and writes hundreds of
+  // single pixels: get and set have the effect of getPixel and setPixel, inline and without
+  // their per-call checks of what is attached. Good until another raster is attached or the
+  // raster's image is replaced or copied.
   class MonoPixels {
    public:
     Colour get(int x, int y) const {
@@ -132,7 +120,8 @@ class Surface {
     int width_ = 0;
     int height_ = 0;
   };
-  // Empty unless this is a plain Surface with a monochrome raster attached.
+  // Empty unless a monochrome raster is attached (a surface with pixels of its own, such as a
+  // test's, has none attached and is drawn through its pixel calls).
   std::optional<MonoPixels> monoPixels();
 
   // Makes b the current brush and returns the previous one (a fresh surface's is a white
@@ -183,27 +172,6 @@ class Surface {
 
  private:
   static const Brush kStockBrush;  // white
-
-  // Where the attached raster's pixels are, for the per-pixel calls, which run hundreds of
-  // times per move of the shading. Taken after detaching the image, so writes through bits
-  // never reach a copy shared with someone else; good while viewGeneration_ equals the
-  // raster's generation_ (0: no view).
-  struct PixelView {
-    uchar* bits = nullptr;
-    qsizetype bytesPerLine = 0;
-    int width = 0;
-    int height = 0;
-    int layout = 0;  // how the bytes are laid out; values private to surface.cpp
-  };
-  const PixelView& refreshView() const;
-  // textOut for text that surface/glyphs_p.h lays out: without Qt's text layout.
-  void textOutByGlyphs(QImage& img, int x, int y, std::string_view text);
-  // The per-pixel calls when the cached view is stale, or the target is not a raster.
-  void setPixelSlowly(int x, int y, Colour c);
-  Colour getPixelSlowly(int x, int y) const;
-
-  mutable PixelView view_;
-  mutable std::uint64_t viewGeneration_ = 0;
 
   QRect drawn_;
   QImage* external_ = nullptr;

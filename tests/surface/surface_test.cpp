@@ -332,7 +332,7 @@ TEST(SurfaceStretch, MapTripledOntoColourIsBlocksOfItsPixels) {
   }
 }
 
-// Both ways of setting text: printable ASCII glyph by glyph, anything else through Qt's layout.
+// Plain ASCII and text with accents and dashes alike.
 TEST(SurfaceText, RedOnGreyOpaqueBoxOfTheTextExtent) {
   ensureApplication();
   for (const std::string line : {"Tue Dec 22 02:03:04 2026 UTC", "12:00 M\xc3\xbcnchen \xe2\x80\x94 \xc3\x85land"}) {
@@ -389,8 +389,8 @@ TEST(SurfaceText, ExtentFollowsTheFont) {
   EXPECT_GT(s->textExtent("W").cy, 2 * one.cy);
 }
 
-// Text is laid out glyph by glyph from glyphs drawn once per font; the line must come out as
-// Qt draws it in one go with kerning off, in every font the surface is given in turn.
+// A line comes out as Qt draws it unantialiased with kerning off, clipped to its box, in every
+// font the surface is given in turn.
 TEST(SurfaceText, LineIsWhatQtDrawsWithoutKerning) {
   ensureApplication();
   const std::string line = "02:45:55 CEST Tue 22 Dec 26   AVATAR Wy.To jgq|[]{}~";
@@ -523,8 +523,8 @@ TEST(SurfaceDrawnRect, BoundsWhatWasDrawnClippedToTheTarget) {
 }
 
 // The direct access the redraw uses must agree with getPixel/setPixel, bounds included, and
-// must not be offered where it would bypass a subclass's pixel calls or a colour raster.
-TEST(SurfaceMonoPixels, AgreeWithThePixelCallsAndOnlyForPlainMonoSurfaces) {
+// is offered only for a monochrome raster.
+TEST(SurfaceMonoPixels, AgreeWithThePixelCallsAndOnlyForMonoRasters) {
   auto mono = Raster::createMono(10, 3);
   mono->image().fill(0);
   auto s = Surface::createCompatible();
@@ -546,11 +546,4 @@ TEST(SurfaceMonoPixels, AgreeWithThePixelCallsAndOnlyForPlainMonoSurfaces) {
   auto colour = Raster::createColour(4, 4);
   s->attach(colour.get());
   EXPECT_FALSE(s->monoPixels().has_value()) << "colour raster";
-
-  struct Counting : Surface {
-    void setPixel(int, int, Colour) override {}
-  };
-  Counting counting;
-  counting.attach(mono.get());
-  EXPECT_FALSE(counting.monoPixels().has_value()) << "a subclass keeps its own pixel calls";
 }
