@@ -20,7 +20,7 @@ constexpr std::int64_t kSolstice = 1782000000;  // 2026-06-21 00:00:00 UTC
 // A map raster with the shading drawn for start, on a record with tables of its own.
 struct ShadedMap {
   std::unique_ptr<platform::Raster> raster = platform::Raster::createMono(kMapWidth, kMapHeight);
-  std::unique_ptr<platform::Surface> surface = platform::Surface::createCompatible(nullptr);
+  std::unique_ptr<platform::Surface> surface = platform::Surface::createCompatible();
   clockstate s;
 
   explicit ShadedMap(std::int64_t start) {

@@ -29,7 +29,7 @@ int bandOnScreen(int bandHeight, int clientHeight) {
 
 void drawImage(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& map,
                bool showTime, int bandHeight, platform::RasterOp op) {
-  auto mem = platform::Surface::createCompatible(&dc);
+  auto mem = platform::Surface::createCompatible();
   mem->attach(&map);
   const int b = showTime ? bandOnScreen(bandHeight, clientHeight) : 0;
   dc.stretchCopy(0, 0, clientWidth, clientHeight - b, *mem, 0, 0, kMapWidth, kMapHeight, op);
@@ -41,7 +41,7 @@ void drawText(platform::Surface& dc, int clientWidth, int clientHeight, platform
   if (!showTime) return;
   const int b = bandOnScreen(bandHeight, clientHeight);
 
-  auto mem = platform::Surface::createCompatible(&dc);
+  auto mem = platform::Surface::createCompatible();
   mem->attach(&band);
   PaintTo(*mem, static_cast<int16_t>(kMapWidth), static_cast<int16_t>(bandHeight), platform::kLightGrey);
 

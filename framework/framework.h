@@ -120,10 +120,7 @@ struct WindowClass {
   std::uint32_t style = CS_HREDRAW | CS_VREDRAW;
   Cursor cursor = Cursor::Arrow;
   Colour background = 0xFFFFFF;  // the system window colour
-  const char* menuName = nullptr;
   const char* iconName = nullptr;  // null: no class icon
-  int classExtra = 0;
-  int windowExtra = 0;
 };
 
 // Start-up show commands (TApplication's showCommand, TWindow::Show).
@@ -146,7 +143,8 @@ class WindowImpl;  // the Qt side, private to framework/
 
 class TWindow {
  public:
-  TWindow(TWindow* parent, const char* title);
+  // A top-level window (the program's windows have no parent).
+  explicit TWindow(const char* title);
   virtual ~TWindow();
   TWindow(const TWindow&) = delete;
   TWindow& operator=(const TWindow&) = delete;
@@ -207,7 +205,6 @@ class TWindow {
   friend class TApplication;
   friend class WindowImpl;
   void create();
-  TWindow* parent_;
   std::string title_;
   TApplication* application_ = nullptr;
   std::unique_ptr<WindowImpl> impl_;
@@ -274,8 +271,6 @@ void CompactMemory();
 
 // The rectangles of all attached screens (virtual desktop coordinates). Empty when unknown.
 std::vector<Rect> GetScreenRects();
-// The window-system platform in use, e.g. "xcb", "wayland", "offscreen".
-std::string PlatformName();
 
 // The user's profile: one INI file per user, ${XDG_CONFIG_HOME:-~/.config}/UmbrixWin.ini
 // (a relative XDG_CONFIG_HOME is ignored, as the XDG rules say), shared by every copy of the
@@ -338,7 +333,6 @@ class TApplication {
 
   TWindow* MainWindow = nullptr;
   int Status = 0;
-  const std::string& name() const { return name_; }
 
  private:
   friend void mainWindowDestroyed(TApplication* app);

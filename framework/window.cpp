@@ -342,8 +342,8 @@ Qt::CursorShape WindowImpl::frameCursor(Qt::Edges edges) const {
 
 // ---- TWindow ----------------------------------------------------------------------------------
 
-TWindow::TWindow(TWindow* parent, const char* title)
-    : parent_(parent), title_(title != nullptr ? title : ""), application_(currentApplication()) {}
+TWindow::TWindow(const char* title)
+    : title_(title != nullptr ? title : ""), application_(currentApplication()) {}
 
 TWindow::~TWindow() {
   if (application_ != nullptr && application_->MainWindow == this) application_->MainWindow = nullptr;
@@ -588,11 +588,6 @@ std::vector<Rect> GetScreenRects() {
     rects.push_back({g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
   }
   return rects;
-}
-
-std::string PlatformName() {
-  if (QGuiApplication::instance() == nullptr) return {};
-  return QGuiApplication::platformName().toStdString();
 }
 
 }  // namespace platform

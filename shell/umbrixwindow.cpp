@@ -42,7 +42,7 @@ constexpr int kGrabMargin = 8;
 
 }  // namespace
 
-TUmbrixWindow::TUmbrixWindow(const char* title) : platform::TWindow(nullptr, title) {
+TUmbrixWindow::TUmbrixWindow(const char* title) : platform::TWindow(title) {
   using platform::GetSystemMetrics;
   using platform::Metric;
   bandHeight = static_cast<std::int16_t>(clockface::unscaledBandHeight());
@@ -108,7 +108,7 @@ void TUmbrixWindow::SetupWindow() {
 
 int TUmbrixWindow::makePixmaps() {
   std::unique_ptr<platform::Surface> screen = GetDC();
-  std::unique_ptr<platform::Surface> mem = platform::Surface::createCompatible(screen.get());
+  std::unique_ptr<platform::Surface> mem = platform::Surface::createCompatible();
   ReleaseDC(std::move(screen));
   mem->attach(mapBitmap.get());
   renderCoastline(*mem);
@@ -158,7 +158,7 @@ void TUmbrixWindow::WMTimer(platform::Message&) {
   const platform::Cursor previous = platform::SetCursor(waitCursor);
   std::unique_ptr<platform::Surface> dc = GetDC();
   {
-    std::unique_ptr<platform::Surface> mem = platform::Surface::createCompatible(dc.get());
+    std::unique_ptr<platform::Surface> mem = platform::Surface::createCompatible();
     mem->attach(mapBitmap.get());
     updimage(*mem, Current);
     mem->attach(nullptr);

@@ -228,32 +228,6 @@ QRect stretchRowsToRgb32(const QImage& src, QImage& dst, const StretchPlan& plan
   return changed;
 }
 
-template <class Read>
-void stretchRowsToMono(const QImage& src, QImage& dst, const StretchPlan& plan, QRgb xorMask) {
-  const int count = static_cast<int>(plan.srcCols.size());
-  const int* cols = plan.srcCols.data();
-  for (std::size_t j = 0; j < plan.srcRows.size(); ++j) {
-    const uchar* in = src.constScanLine(plan.srcRows[j]);
-    uchar* out = dst.scanLine(plan.firstY + static_cast<int>(j));
-    for (int k = 0; k < count; ++k) setMonoBit(out, plan.firstX + k, isWhite(Read::get(in, cols[k]) ^ xorMask));
-  }
-}
-
-void stretchGeneric(const QImage& src, QImage& dst, const StretchPlan& plan, QRgb xorMask) {
-  for (std::size_t j = 0; j < plan.srcRows.size(); ++j) {
-    for (std::size_t k = 0; k < plan.srcCols.size(); ++k) {
-      const int x = plan.firstX + static_cast<int>(k);
-      const int y = plan.firstY + static_cast<int>(j);
-      const QRgb p = (src.pixel(plan.srcCols[k], plan.srcRows[j]) | kOpaque) ^ xorMask;
-      if (layoutOf(&dst) == Layout::Mono) {
-        setMonoBit(dst.scanLine(y), x, isWhite(p));
-      } else {
-        dst.setPixel(x, y, p);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 const Brush Surface::kStockBrush{kWhite};
@@ -261,16 +235,14 @@ const Brush Surface::kStockBrush{kWhite};
 std::unique_ptr<Raster> Raster::createMono(int width, int height) {
   QImage image(width, height, QImage::Format_MonoLSB);
   image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-  return std::unique_ptr<Raster>(new Raster(Kind::Mono, std::move(image)));
+  return std::unique_ptr<Raster>(new Raster(std::move(image)));
 }
 
 std::unique_ptr<Raster> Raster::createColour(int width, int height) {
-  return std::unique_ptr<Raster>(new Raster(Kind::Rgb, QImage(width, height, QImage::Format_RGB32)));
+  return std::unique_ptr<Raster>(new Raster(QImage(width, height, QImage::Format_RGB32)));
 }
 
-std::unique_ptr<Surface> Surface::createCompatible(const Surface* /*like*/) {
-  // Rasters carry their own format, so a memory surface needs nothing from `like`; as on a
-  // fresh device context its font is the default one, not the one selected into `like`.
+std::unique_ptr<Surface> Surface::createCompatible() {
   return std::unique_ptr<Surface>(new Surface());
 }
 
@@ -432,31 +404,17 @@ void Surface::stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, in
   const QImage* from = src.target();
   const Layout toLayout = layoutOf(to);
   const Layout fromLayout = layoutOf(from);
-  if (toLayout == Layout::None || fromLayout == Layout::None) return;
+  if (toLayout != Layout::Rgb32 || (fromLayout != Layout::Mono && fromLayout != Layout::Rgb32)) return;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
 
   StretchPlan plan;
   planAxis(dx, dw, to->width(), sx, sw, from->width(), plan.firstX, plan.srcCols);
   planAxis(dy, dh, to->height(), sy, sh, from->height(), plan.firstY, plan.srcRows);
   if (plan.srcCols.empty() || plan.srcRows.empty()) return;
-  const QRect planned(plan.firstX, plan.firstY, static_cast<int>(plan.srcCols.size()),
-                      static_cast<int>(plan.srcRows.size()));
 
   const QRgb xorMask = op == RasterOp::NotSrcCopy ? kRgbMask : 0u;
-  if (fromLayout == Layout::Mono && toLayout == Layout::Rgb32) {
-    drawn_ |= stretchRowsToRgb32<MonoRead>(*from, *to, plan, xorMask);
-  } else if (fromLayout == Layout::Rgb32 && toLayout == Layout::Rgb32) {
-    drawn_ |= stretchRowsToRgb32<Rgb32Read>(*from, *to, plan, xorMask);
-  } else if (fromLayout == Layout::Mono && toLayout == Layout::Mono) {
-    stretchRowsToMono<MonoRead>(*from, *to, plan, xorMask);
-    drawn_ |= planned;
-  } else if (fromLayout == Layout::Rgb32 && toLayout == Layout::Mono) {
-    stretchRowsToMono<Rgb32Read>(*from, *to, plan, xorMask);
-    drawn_ |= planned;
-  } else {
-    stretchGeneric(*from, *to, plan, xorMask);
-    drawn_ |= planned;
-  }
+  drawn_ |= fromLayout == Layout::Mono ? stretchRowsToRgb32<MonoRead>(*from, *to, plan, xorMask)
+                                        : stretchRowsToRgb32<Rgb32Read>(*from, *to, plan, xorMask);
 }
 
 int displayColours() {

@@ -35,13 +35,11 @@ enum class RasterOp : std::uint32_t {
 // A width x height picture with no defined initial contents.
 class Raster {
  public:
-  enum class Kind { Mono, Rgb };  // 1 bit per pixel; 32-bit colour
   static std::unique_ptr<Raster> createMono(int width, int height);
   static std::unique_ptr<Raster> createColour(int width, int height);
 
   int width() const { return image_.width(); }
   int height() const { return image_.height(); }
-  Kind kind() const { return kind_; }
   // The pixels, for saving or showing. A Mono raster is QImage::Format_MonoLSB with
   // colour table {black, white}; a Colour raster is QImage::Format_RGB32.
   const QImage& image() const { return image_; }
@@ -49,9 +47,8 @@ class Raster {
 
  private:
   friend class Surface;
-  Raster(Kind kind, QImage image) : kind_(kind), image_(std::move(image)) {}
+  explicit Raster(QImage image) : image_(std::move(image)) {}
 
-  Kind kind_;
   QImage image_;
 };
 
@@ -69,9 +66,10 @@ struct Size {
 // surface draws into the window's backing image (made by the window layer).
 class Surface {
  public:
-  // A memory surface compatible with `like` (nullptr: with the screen's format). No raster is
-  // attached; pen black 1 px, brush white, text black on white, the application's font.
-  static std::unique_ptr<Surface> createCompatible(const Surface* like = nullptr);
+  // A memory surface: no raster attached; pen black 1 px, brush white, text black on white, the
+  // application's default font (not the font of the surface it is made for). Rasters carry
+  // their own format, so it needs nothing from the screen.
+  static std::unique_ptr<Surface> createCompatible();
   // A surface drawing into an image owned elsewhere (which must outlive the surface). Any
   // format works; Format_MonoLSB and the 32-bit RGB formats are drawn without QImage's
   // per-pixel calls.
@@ -82,7 +80,6 @@ class Surface {
 
   // Attaches r (may be null) and returns the raster that was attached before (or null).
   Raster* attach(Raster* r);
-  Raster* attached() const { return raster_; }
 
   // Pixel access; out-of-range coordinates are ignored (set) or read as black (get).
   // Virtual so that a test can count and order the reads and writes of the engine.
@@ -151,8 +148,10 @@ class Surface {
   // takes source (sx + (2i + 1)·sw / (2·dw), sy + (2j + 1)·sh / (2·dh)), integer division, i.e.
   // the source pixel under the destination pixel's centre. Destination pixels outside this
   // surface or whose source lies outside src are left alone; a size <= 0 copies nothing.
-  // Mono to colour: bit 0 black, bit 1 white; colour to mono: nearer of black and white.
-  // NotSrcCopy inverts every copied pixel. src must not be this surface's own image.
+  // The source is a monochrome or 32-bit colour image (mono bit 0 black, bit 1 white), the
+  // destination a 32-bit colour one (a colour raster or a window's backing image); any other
+  // pair copies nothing. NotSrcCopy inverts every copied pixel. src must not be this surface's
+  // own image.
   void stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
                    RasterOp op);
 
@@ -161,7 +160,7 @@ class Surface {
   // The image drawn into, or null when nothing is attached.
   QImage* target() const;
   // Bounding box, in the target's pixels, of all that rectangle and textOut have drawn, of the
-  // pixels that stretchCopy changed (on a 32-bit colour target; on others all it drew), and of
+  // pixels that stretchCopy changed, and of
   // the pixels set on a target that is not a raster, since the surface was made. Lets a window
   // show just what changed; pixels set on a raster are not counted (the engine sets hundreds
   // per move, and nobody shows a raster directly).

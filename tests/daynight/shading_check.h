@@ -70,7 +70,7 @@ inline long strayPixels(const QImage& raster, const QImage& clean, const int16_t
 // as it was before any shading.
 struct CoastlineMap {
   std::unique_ptr<platform::Raster> raster = platform::Raster::createMono(kMapWidth, kMapHeight);
-  std::unique_ptr<platform::Surface> surface = platform::Surface::createCompatible(nullptr);
+  std::unique_ptr<platform::Surface> surface = platform::Surface::createCompatible();
   QImage clean;
 
   CoastlineMap() {

@@ -45,7 +45,7 @@ const DialogTemplate kTemplate = {"TESTDLG", "Never shown", "Helv", 8, 20, 37, 1
 // The window the dialogs belong to; counts its timer ticks.
 class Owner : public TWindow {
  public:
-  Owner() : TWindow(nullptr, "Owner") {
+  Owner() : TWindow("Owner") {
     Attr.Style = WS_POPUP | WS_DLGFRAME | WS_THICKFRAME;
     Attr.X = 60;
     Attr.Y = 50;

@@ -67,7 +67,7 @@ Journal journal;
 class Probe : public TWindow {
  public:
   explicit Probe(std::string className = "Probe", std::uint32_t style = WS_POPUP | WS_DLGFRAME | WS_THICKFRAME)
-      : TWindow(nullptr, "Probe"), className_(std::move(className)) {
+      : TWindow("Probe"), className_(std::move(className)) {
     Attr.Style = style;
     Attr.X = 40;
     Attr.Y = 30;

@@ -22,6 +22,12 @@ constexpr Colour kGreen = 0x00FF00;
 constexpr Colour kBlue = 0xFF0000;
 constexpr Colour kSentinel = 0x804020;  // never written by the code under test
 
+// The two kinds of raster the program makes.
+enum class Kind { Mono, Rgb };
+std::unique_ptr<Raster> createRaster(Kind kind, int w, int h) {
+  return kind == Kind::Mono ? Raster::createMono(w, h) : Raster::createColour(w, h);
+}
+
 // Fonts need an application; one for the whole executable (QT_QPA_PLATFORM=offscreen).
 void ensureApplication() {
   static int argc = 1;
@@ -53,10 +59,10 @@ char letterOf(Colour c) {
   return '?';
 }
 
-std::unique_ptr<Raster> makeRaster(Raster::Kind kind, const std::vector<std::string>& rows) {
+std::unique_ptr<Raster> makeRaster(Kind kind, const std::vector<std::string>& rows) {
   const int w = static_cast<int>(rows.at(0).size());
   const int h = static_cast<int>(rows.size());
-  auto r = kind == Raster::Kind::Mono ? Raster::createMono(w, h) : Raster::createColour(w, h);
+  auto r = createRaster(kind, w, h);
   auto s = Surface::createCompatible();
   s->attach(r.get());
   for (int y = 0; y < h; ++y) {
@@ -84,23 +90,23 @@ std::string joined(const std::vector<std::string>& rows) {
 TEST(SurfacePixels, ColoursRoundTripAndMonoTakesTheNearerOfBlackAndWhite) {
   struct Case {
     const char* name;
-    Raster::Kind kind;
+    Kind kind;
     Colour written;
     Colour read;
     QRgb stored;  // the pixel as Qt sees it
   };
   const Case cases[] = {
-      {"colour red", Raster::Kind::Rgb, platform::kRed, platform::kRed, qRgb(255, 0, 0)},
-      {"colour green", Raster::Kind::Rgb, kGreen, kGreen, qRgb(0, 255, 0)},
-      {"colour blue", Raster::Kind::Rgb, kBlue, kBlue, qRgb(0, 0, 255)},
-      {"colour 0x123456", Raster::Kind::Rgb, 0x123456, 0x123456, qRgb(0x56, 0x34, 0x12)},
-      {"mono white", Raster::Kind::Mono, platform::kWhite, platform::kWhite, qRgb(255, 255, 255)},
-      {"mono black", Raster::Kind::Mono, platform::kBlack, platform::kBlack, qRgb(0, 0, 0)},
-      {"mono light grey", Raster::Kind::Mono, platform::kLightGrey, platform::kWhite, qRgb(255, 255, 255)},
-      {"mono red", Raster::Kind::Mono, platform::kRed, platform::kBlack, qRgb(0, 0, 0)},
+      {"colour red", Kind::Rgb, platform::kRed, platform::kRed, qRgb(255, 0, 0)},
+      {"colour green", Kind::Rgb, kGreen, kGreen, qRgb(0, 255, 0)},
+      {"colour blue", Kind::Rgb, kBlue, kBlue, qRgb(0, 0, 255)},
+      {"colour 0x123456", Kind::Rgb, 0x123456, 0x123456, qRgb(0x56, 0x34, 0x12)},
+      {"mono white", Kind::Mono, platform::kWhite, platform::kWhite, qRgb(255, 255, 255)},
+      {"mono black", Kind::Mono, platform::kBlack, platform::kBlack, qRgb(0, 0, 0)},
+      {"mono light grey", Kind::Mono, platform::kLightGrey, platform::kWhite, qRgb(255, 255, 255)},
+      {"mono red", Kind::Mono, platform::kRed, platform::kBlack, qRgb(0, 0, 0)},
   };
   for (const Case& c : cases) {
-    auto r = c.kind == Raster::Kind::Mono ? Raster::createMono(3, 2) : Raster::createColour(3, 2);
+    auto r = createRaster(c.kind, 3, 2);
     auto s = Surface::createCompatible();
     s->attach(r.get());
     s->setPixel(2, 1, c.written);
@@ -125,7 +131,7 @@ TEST(SurfacePixels, MonoBitsKeepTheXbmLayout) {
 }
 
 TEST(SurfacePixels, OutOfRangeIsIgnoredAndReadsBlack) {
-  auto r = makeRaster(Raster::Kind::Rgb, {"###", "###"});
+  auto r = makeRaster(Kind::Rgb, {"###", "###"});
   auto s = Surface::createCompatible();
   s->attach(r.get());
   const int points[][2] = {{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {-1000, 5000}};
@@ -145,7 +151,7 @@ TEST(SurfacePixels, OutOfRangeIsIgnoredAndReadsBlack) {
 // Pixels are written through a cached pointer; it must follow the raster's image when that is
 // copied (copy-on-write), replaced, or drawn into by a second surface.
 TEST(SurfacePixels, WritesFollowTheImageThroughCopiesAndReplacement) {
-  auto r = makeRaster(Raster::Kind::Mono, {"...."});
+  auto r = makeRaster(Kind::Mono, {"...."});
   auto s = Surface::createCompatible();
   auto other = Surface::createCompatible();
   s->attach(r.get());
@@ -168,11 +174,11 @@ TEST(SurfacePixels, WritesFollowTheImageThroughCopiesAndReplacement) {
 }
 
 TEST(SurfaceAttach, ReturnsTheReplacedRasterAndDrawsIntoTheAttachedOne) {
-  auto a = makeRaster(Raster::Kind::Rgb, {"..", ".."});
+  auto a = makeRaster(Kind::Rgb, {"..", ".."});
   auto b = Raster::createMono(5, 3);
   auto s = Surface::createCompatible();
   EXPECT_EQ(s->attach(a.get()), nullptr);
-  EXPECT_EQ(s->attached(), a.get());
+  EXPECT_EQ(s->target(), &a->image());
   EXPECT_EQ(s->attach(b.get()), a.get());
   EXPECT_EQ(s->target(), &b->image());
   EXPECT_EQ(s->width(), 5);
@@ -195,28 +201,28 @@ TEST(SurfaceAttach, ExternalImageIsDrawnInto) {
 TEST(SurfaceRectangle, FillsWithTheBrushInsideABlackOnePixelOutline) {
   struct Case {
     const char* name;
-    Raster::Kind kind;
+    Kind kind;
     Colour brush;
     int l, t, r, b;
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"colour, inside", Raster::Kind::Rgb, platform::kRed, 1, 1, 6, 5,
+      {"colour, inside", Kind::Rgb, platform::kRed, 1, 1, 6, 5,
        {"oooooooo", "o.....oo", "o.RRR.oo", "o.RRR.oo", "o.....oo", "oooooooo"}},
-      {"colour, clipped top-left", Raster::Kind::Rgb, platform::kRed, -2, -2, 3, 2,
+      {"colour, clipped top-left", Kind::Rgb, platform::kRed, -2, -2, 3, 2,
        {"RR.ooooo", "...ooooo", "oooooooo", "oooooooo", "oooooooo", "oooooooo"}},
-      {"colour, 2x2 is all outline", Raster::Kind::Rgb, platform::kRed, 6, 4, 8, 6,
+      {"colour, 2x2 is all outline", Kind::Rgb, platform::kRed, 6, 4, 8, 6,
        {"oooooooo", "oooooooo", "oooooooo", "oooooooo", "oooooo..", "oooooo.."}},
-      {"colour, empty", Raster::Kind::Rgb, platform::kRed, 3, 3, 3, 5,
+      {"colour, empty", Kind::Rgb, platform::kRed, 3, 3, 3, 5,
        {"oooooooo", "oooooooo", "oooooooo", "oooooooo", "oooooooo", "oooooooo"}},
       // Monochrome: light grey is nearer white; spans cross byte boundaries.
-      {"mono, grey brush", Raster::Kind::Mono, platform::kLightGrey, 0, 0, 8, 6,
+      {"mono, grey brush", Kind::Mono, platform::kLightGrey, 0, 0, 8, 6,
        {"........", ".######.", ".######.", ".######.", ".######.", "........"}},
   };
   for (const Case& c : cases) {
-    auto r = c.kind == Raster::Kind::Mono ? Raster::createMono(8, 6) : Raster::createColour(8, 6);
+    auto r = createRaster(c.kind, 8, 6);
     r->image().fill(qRgb(0x20, 0x40, 0x80));  // the sentinel 0x804020
-    if (c.kind == Raster::Kind::Mono) r->image().fill(0);
+    if (c.kind == Kind::Mono) r->image().fill(0);
     auto s = Surface::createCompatible();
     s->attach(r.get());
     const Brush brush{c.brush};
@@ -243,9 +249,9 @@ TEST(SurfaceRectangle, FreshSurfaceBrushIsWhiteAndSelectingNullRestoresIt) {
 
 struct StretchCase {
   const char* name;
-  Raster::Kind srcKind;
+  Kind srcKind;
   std::vector<std::string> src;
-  Raster::Kind dstKind;
+  Kind dstKind;
   int dstW, dstH;
   int dx, dy, dw, dh, sx, sy, sw, sh;
   RasterOp op;
@@ -253,7 +259,7 @@ struct StretchCase {
 };
 
 TEST(SurfaceStretch, NearestNeighbourCopies) {
-  using K = Raster::Kind;
+  using K = Kind;
   constexpr auto Copy = RasterOp::SrcCopy;
   constexpr auto Not = RasterOp::NotSrcCopy;
   const StretchCase cases[] = {
@@ -280,15 +286,14 @@ TEST(SurfaceStretch, NearestNeighbourCopies) {
        {"Gooo"}},
       {"source beyond its image", K::Rgb, {"RG"}, K::Rgb, 2, 1, 0, 0, 2, 1, 1, 0, 2, 1, Copy, {"Go"}},
       {"zero width copies nothing", K::Rgb, {"RG"}, K::Rgb, 2, 1, 0, 0, 0, 1, 0, 0, 2, 1, Copy, {"oo"}},
-      {"colour to mono", K::Rgb, {"R#GB"}, K::Mono, 4, 1, 0, 0, 4, 1, 0, 0, 4, 1, Copy, {".#.."}},
-      {"mono to mono inverted, enlarged", K::Mono, {"#."}, K::Mono, 4, 1, 0, 0, 4, 1, 0, 0, 2, 1, Not, {"..##"}},
+      // The program never stretches onto a monochrome raster; such a copy draws nothing.
+      {"onto mono copies nothing", K::Mono, {"#."}, K::Mono, 2, 1, 0, 0, 2, 1, 0, 0, 2, 1, Copy, {"oo"}},
   };
   for (const StretchCase& c : cases) {
     auto from = makeRaster(c.srcKind, c.src);
-    auto to = c.dstKind == Raster::Kind::Mono ? Raster::createMono(c.dstW, c.dstH)
-                                              : Raster::createColour(c.dstW, c.dstH);
-    if (c.dstKind == Raster::Kind::Mono) {
-      to->image().fill(1);  // white, so that a skipped pixel shows in "mono to mono"
+    auto to = createRaster(c.dstKind, c.dstW, c.dstH);
+    if (c.dstKind == Kind::Mono) {
+      to->image().fill(1);  // white: the black source pixel would show if it were copied
     } else {
       to->image().fill(qRgb(0x20, 0x40, 0x80));
     }
@@ -298,7 +303,7 @@ TEST(SurfaceStretch, NearestNeighbourCopies) {
     dst->attach(to.get());
     dst->stretchCopy(c.dx, c.dy, c.dw, c.dh, *src, c.sx, c.sy, c.sw, c.sh, c.op);
     std::vector<std::string> want = c.want;
-    if (c.dstKind == Raster::Kind::Mono) {
+    if (c.dstKind == Kind::Mono) {
       for (auto& row : want) std::replace(row.begin(), row.end(), 'o', '#');
     }
     EXPECT_EQ(joined(picture(*dst)), joined(want)) << c.name;
