@@ -1,0 +1,142 @@
+// The About dialog as the framework builds it from its template: its 13 controls in creation
+// order with the kind, id, position and size that the dialog's layout fixes, converted from
+// dialog units to pixels. The expected table is written out here rather than read from the
+// template, so that a slip in the template shows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/framework.h"
+#include "resources/resources.h"
+
+namespace {
+
+using platform::IDOK;
+
+class TestApp : public platform::TApplication {
+ public:
+  TestApp() : TApplication("about_dialog_test", 0, nullptr, platform::SW_SHOWNORMAL) {}
+  void InitMainWindow() override {}
+};
+
+class Owner : public platform::TWindow {
+ public:
+  Owner() : TWindow("Owner") {
+    Attr.Style = platform::WS_POPUP | platform::WS_DLGFRAME | platform::WS_THICKFRAME;
+    Attr.X = 40;
+    Attr.Y = 30;
+    Attr.W = 660;
+    Attr.H = 380;
+  }
+};
+
+enum class What { Button, Icon, Left, Centre, Right, Rule };
+
+struct Expected {
+  What what;
+  int id;
+  const char* text;  // null where the line's wording is free
+  int x, y, cx, cy;  // dialog units
+};
+
+const Expected kExpected[] = {
+    {What::Button, 1, "Okay", 86, 142, 52, 13},    {What::Icon, 100, nullptr, 11, 10, 20, 22},
+    {What::Right, -1, "UmbrixWin", 64, 12, 73, 9}, {What::Right, 10, "Version 1.0", 67, 22, 70, 12},
+    {What::Left, 20, nullptr, 8, 93, 101, 9},      {What::Centre, -1, nullptr, 12, 67, 118, 9},
+    {What::Right, -1, nullptr, 2, 48, 135, 8},     {What::Rule, -1, nullptr, 10, 99, 145, 0},
+    {What::Rule, -1, nullptr, 9, 59, 127, 1},      {What::Left, -1, nullptr, 8, 102, 101, 9},
+    {What::Left, -1, nullptr, 8, 111, 99, 9},      {What::Left, 101, nullptr, 6, 128, 173, 10},
+    {What::Centre, -1, nullptr, 12, 75, 119, 11},
+};
+
+TEST(AboutDialog, HasItsThirteenControlsWithTheirKindsIdsAndBoxes) {
+  int argc = 1;
+  char name[] = "about_dialog_test";
+  char* argv[] = {name, nullptr};
+  QApplication qapp(argc, argv);
+  TestApp app;
+  registerResources();
+  Owner owner;
+  ASSERT_TRUE(owner.Create());
+  owner.Show(platform::SW_SHOWNORMAL);
+
+  bool seen = false;
+  QTimer::singleShot(50, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dlg == nullptr) return;
+    seen = true;
+    const QFontMetrics fm(dlg->font());
+    const auto px = [&](int du) { return static_cast<int>(std::lround(du * fm.averageCharWidth() / 4.0)); };
+    const auto py = [&](int du) { return static_cast<int>(std::lround(du * fm.height() / 8.0)); };
+    EXPECT_EQ(dlg->size(), QSize(px(148), py(165)));
+    EXPECT_EQ(dlg->font().pointSize(), 8);
+
+    std::vector<QWidget*> controls;
+    for (QObject* o : dlg->children())
+      if (auto* w = qobject_cast<QWidget*>(o); w != nullptr && w->property("controlId").isValid())
+        controls.push_back(w);
+    ASSERT_EQ(controls.size(), std::size(kExpected));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const Expected& e = kExpected[i];
+      QWidget* w = controls[i];
+      const std::string caseName = "control " + std::to_string(i + 1);
+      EXPECT_EQ(w->property("controlId").toInt(), e.id) << caseName;
+      EXPECT_EQ(w->pos(), QPoint(px(e.x), py(e.y))) << caseName;
+      EXPECT_TRUE(w->isVisible()) << caseName;
+      EXPECT_EQ((w->focusPolicy() & Qt::TabFocus) != 0, e.what == What::Button) << caseName << ": tab stop";
+      switch (e.what) {
+        case What::Button: {
+          auto* b = qobject_cast<QPushButton*>(w);
+          ASSERT_NE(b, nullptr) << caseName;
+          EXPECT_TRUE(b->isDefault()) << caseName;
+          EXPECT_EQ(b->text().toStdString(), e.text) << caseName;
+          EXPECT_EQ(b->size(), QSize(px(e.cx), py(e.cy))) << caseName;
+          break;
+        }
+        case What::Icon: {
+          auto* l = qobject_cast<QLabel*>(w);
+          ASSERT_NE(l, nullptr) << caseName;
+          EXPECT_EQ(l->pixmap().size(), QSize(32, 32)) << caseName << ": MAIN_ICON, 32 x 32";
+          break;
+        }
+        case What::Left:
+        case What::Centre:
+        case What::Right: {
+          auto* l = qobject_cast<QLabel*>(w);
+          ASSERT_NE(l, nullptr) << caseName;
+          if (e.text != nullptr) {
+            EXPECT_EQ(l->text().toStdString(), e.text) << caseName;
+          }
+          EXPECT_FALSE(l->text().isEmpty()) << caseName;
+          EXPECT_EQ(l->size(), QSize(px(e.cx), py(e.cy))) << caseName;
+          const Qt::Alignment want = e.what == What::Left     ? Qt::AlignLeft
+                                     : e.what == What::Centre ? Qt::AlignHCenter
+                                                              : Qt::AlignRight;
+          EXPECT_EQ(l->alignment() & Qt::AlignHorizontal_Mask, want) << caseName;
+          break;
+        }
+        case What::Rule: {
+          auto* f = qobject_cast<QFrame*>(w);
+          ASSERT_NE(f, nullptr) << caseName;
+          EXPECT_EQ(f->width(), px(e.cx)) << caseName;
+          EXPECT_EQ(f->height(), std::max(1, py(e.cy))) << caseName;
+          break;
+        }
+      }
+    }
+    dlg->done(IDOK);
+  });
+  platform::TDialog about(&owner, "ABOUT");
+  EXPECT_EQ(about.Execute(), IDOK);
+  EXPECT_TRUE(seen) << "the About dialog never opened";
+}
+
+}  // namespace
