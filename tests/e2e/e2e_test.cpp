@@ -34,7 +34,9 @@ QString run(const QString& command, const QStringList& args) {
 }
 
 // Keys and pointer through xdotool; a short delay between keys lets the program follow.
-void xdotool(const QStringList& args) { run("xdotool", args); }
+void xdotool(const QStringList& args) {
+  run("xdotool", args);
+}
 
 // Polls cond every 50 ms for up to seconds; true once it holds.
 bool waitFor(const std::function<bool()>& cond, double seconds = 10) {
@@ -113,7 +115,8 @@ class Clock {
   // Left click at client point (x, y) opens the menu; keys choose from it.
   void menu(int x, int y, const QStringList& keys) {
     const Geometry g = geometry();
-    xdotool({"mousemove", QString::number(g.x + frame() + x), QString::number(g.y + frame() + y), "click", "1"});
+    xdotool(
+        {"mousemove", QString::number(g.x + frame() + x), QString::number(g.y + frame() + y), "click", "1"});
     EXPECT_TRUE(waitFor([this] { return windows().size() == 2; })) << "menu opened";
     if (!keys.isEmpty()) xdotool(QStringList{"key", "--delay", "60"} + keys);
   }
@@ -160,10 +163,13 @@ TEST(EndToEnd, OpensAtTheDefaultPlaceShowingMapAndBand) {
     return differ > 640L * 320 / 10;
   };
   QImage shot;
-  EXPECT_TRUE(waitFor([&] {
-    shot = screenshot("clock.png");
-    return shot.width() >= g.x + g.w && shaded(shot);
-  }, 15)) << "the map was not shaded";
+  EXPECT_TRUE(waitFor(
+      [&] {
+        shot = screenshot("clock.png");
+        return shot.width() >= g.x + g.w && shaded(shot);
+      },
+      15))
+      << "the map was not shaded";
   ASSERT_GE(shot.width(), g.x + g.w);
 
   int notBlackOrWhite = 0, badRows = 0, partlyLitRows = 0;
@@ -177,8 +183,10 @@ TEST(EndToEnd, OpensAtTheDefaultPlaceShowingMapAndBand) {
       const bool coast = ((large_map_bits[80 * y + x / 8] >> (x % 8)) & 1) != 0;
       const bool inverted = (p == kWhite) != coast;
       rowLit += inverted ? 1 : 0;
-      if (x == 0) first = inverted;
-      else if (inverted != prev) ++changes;
+      if (x == 0)
+        first = inverted;
+      else if (inverted != prev)
+        ++changes;
       prev = inverted;
     }
     if (prev != first) ++changes;  // the run may wrap round the edge
@@ -236,18 +244,22 @@ TEST(EndToEnd, MenuDragSaveAboutAndExit) {
   // Right-button drag by (dx, dy) in small steps.
   constexpr int dx = 57, dy = -31;
   const Geometry before = clock.geometry();
-  xdotool({"mousemove", QString::number(before.x + f + 300), QString::number(before.y + f + 150), "mousedown", "3"});
+  xdotool({"mousemove", QString::number(before.x + f + 300), QString::number(before.y + f + 150), "mousedown",
+           "3"});
   for (int i = 1; i <= 4; ++i) {
     xdotool({"mousemove", QString::number(before.x + f + 300 + dx * i / 4),
              QString::number(before.y + f + 150 + dy * i / 4)});
     QThread::msleep(40);
   }
   xdotool({"mouseup", "3"});
-  EXPECT_TRUE(waitFor([&] {
-    const Geometry now = clock.geometry();
-    return now.x == before.x + dx && now.y == before.y + dy;
-  }, 5)) << "want " << describe({before.x + dx, before.y + dy, before.w, before.h}) << ", got "
-         << describe(clock.geometry());
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const Geometry now = clock.geometry();
+        return now.x == before.x + dx && now.y == before.y + dy;
+      },
+      5))
+      << "want " << describe({before.x + dx, before.y + dy, before.w, before.h}) << ", got "
+      << describe(clock.geometry());
   EXPECT_EQ(clock.geometry().w, before.w);
   EXPECT_EQ(clock.geometry().h, before.h);
 
@@ -264,6 +276,96 @@ TEST(EndToEnd, MenuDragSaveAboutAndExit) {
   EXPECT_EQ(clock.process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(clock.process().exitCode(), 0);
   EXPECT_EQ(profileText(config), beforeExit) << "Exit writes nothing";
+}
+
+// Dragging the frame's bottom-right corner resizes the window: the map is stretched over the
+// new client area (each screen pixel the bitmap pixel under its centre, the day still one run
+// per row), and the band keeps its share of the height with its text on one line.
+TEST(EndToEnd, FrameDragResizesAndTheMapStretches) {
+  QTemporaryDir config;
+  Clock clock(config.path());
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const Geometry start = clock.geometry();
+  const int f = clock.frame();
+  const int band = start.h - 2 * f - 320;
+  QThread::msleep(500);
+
+  constexpr int dx = 320, dy = 161;
+  const int px = start.x + start.w - 2, py = start.y + start.h - 2;  // on the frame's corner
+  xdotool({"mousemove", QString::number(px), QString::number(py), "mousedown", "1"});
+  for (int i = 1; i <= 8; ++i) {
+    xdotool({"mousemove", QString::number(px + dx * i / 8), QString::number(py + dy * i / 8)});
+    QThread::msleep(40);
+  }
+  xdotool({"mouseup", "1"});
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const Geometry now = clock.geometry();
+        return now.w == start.w + dx && now.h == start.h + dy;
+      },
+      5))
+      << "want " << describe({start.x, start.y, start.w + dx, start.h + dy}) << ", got "
+      << describe(clock.geometry());
+  EXPECT_EQ(clock.geometry().x, start.x);
+  EXPECT_EQ(clock.geometry().y, start.y);
+
+  const int cw = start.w + dx - 2 * f, ch = start.h + dy - 2 * f;
+  const int b = static_cast<int>(static_cast<double>(band) / (band + 320) * ch);
+  const int mapH = ch - b;
+  const int cx = start.x + f, cy = start.y + f;
+  const auto coastUnder = [&](int x, int y) {
+    const int sx = (2 * x + 1) * 640 / (2 * cw), sy = (2 * y + 1) * 320 / (2 * mapH);
+    return ((large_map_bits[80 * sy + sx / 8] >> (sx % 8)) & 1) != 0;
+  };
+  // Rows whose pixels, against the stretched bitmap, are inverted in more than one run.
+  const auto badRows = [&](const QImage& img) {
+    int bad = 0;
+    for (int y = 0; y < mapH; ++y) {
+      int changes = 0;
+      bool first = false, prev = false;
+      for (int x = 0; x < cw; ++x) {
+        const QRgb p = img.pixel(cx + x, cy + y);
+        const bool inverted = p != kBlack && p != kWhite ? true : (p == kWhite) != coastUnder(x, y);
+        if (x == 0)
+          first = inverted;
+        else if (inverted != prev)
+          ++changes;
+        prev = inverted;
+      }
+      if (prev != first) ++changes;
+      if (changes > 2) ++bad;
+    }
+    return bad;
+  };
+  QImage shot;
+  int bad = -1;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        shot = screenshot("resized.png");
+        return shot.width() >= cx + cw && (bad = badRows(shot)) == 0;
+      },
+      15))
+      << bad << " map rows are not the stretched bitmap with one lit run";
+
+  // The band: grey with red text whose rows form one run (one line of text).
+  int firstRed = -1, lastRed = -1, redRows = 0;
+  long other = 0;
+  for (int y = mapH; y < ch; ++y) {
+    bool red = false;
+    for (int x = 0; x < cw; ++x) {
+      const QRgb p = shot.pixel(cx + x, cy + y);
+      red = red || p == kRed;
+      other += p != kGrey && p != kRed && p != kBlack ? 1 : 0;
+    }
+    if (red) {
+      if (firstRed < 0) firstRed = y;
+      lastRed = y;
+      ++redRows;
+    }
+  }
+  EXPECT_EQ(other, 0) << "band pixels neither grey, red nor black";
+  EXPECT_GT(redRows, band / 3) << "the text is stretched with the band";
+  EXPECT_EQ(lastRed - firstRed + 1, redRows) << "the band's text is one line";
 }
 
 // A second copy started while one runs opens its own window, from the same settings.
