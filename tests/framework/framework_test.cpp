@@ -233,9 +233,10 @@ TEST_F(Framework, SetupWindowRunsOnTheCreatedWindowBeforeItShows) {
 }
 
 TEST_F(Framework, OuterAndClientRectanglesAndTheDrawnFrame) {
-  const int frame = GetSystemMetrics(Metric::FrameWidth) + GetSystemMetrics(Metric::DialogFrameWidth) - 1;
-  const int frameY = GetSystemMetrics(Metric::FrameHeight) + GetSystemMetrics(Metric::DialogFrameHeight) - 1;
-  ASSERT_EQ(frame, frameY);
+  // The sizing frame and the dialog frame's line share one pixel: 4 + 1 - 1 on every side.
+  constexpr int frame = 4;
+  ASSERT_EQ(GetSystemMetrics(Metric::FrameWidth) + GetSystemMetrics(Metric::DialogFrameWidth) - 1, frame);
+  ASSERT_EQ(GetSystemMetrics(Metric::FrameHeight) + GetSystemMetrics(Metric::DialogFrameHeight) - 1, frame);
   Probe* p = shown();
   const Rect outer = p->GetWindowRect();
   EXPECT_EQ(outer.left, 40);
@@ -315,9 +316,8 @@ TEST_F(Framework, GeometryTrackingReadsTheOuterRectangle) {
 }
 
 TEST_F(Framework, DefaultSizeLeavesRoomForTheClientAreaAsCounted) {
-  // A window sized 640 + 2(frame + dialog frame - 1) has a 640-pixel client area.
-  const int fx = GetSystemMetrics(Metric::FrameWidth) + GetSystemMetrics(Metric::DialogFrameWidth) - 1;
-  const int fy = GetSystemMetrics(Metric::FrameHeight) + GetSystemMetrics(Metric::DialogFrameHeight) - 1;
+  // A window sized 640 + 2(frame + dialog frame - 1) = 648 wide has a 640-pixel client area.
+  constexpr int fx = 4, fy = 4;
   auto* p = new Probe;
   made_.push_back(p);
   p->Attr.W = 640 + 2 * fx;
