@@ -1,5 +1,7 @@
 #include "surface/surface.h"
 
+#include "surface/glyphs_p.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -108,15 +110,6 @@ void fillRect(QImage& img, int x0, int y0, int x1, int y1, QRgb p) {
 
 bool haveGuiApplication() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-// The font as the surfaces draw text in it: no antialiasing (a pixel is ink or not) and no
-// kerning (a line is as wide as its characters' advances).
-QFont drawingFont(const QFont& f) {
-  QFont g = f;
-  g.setStyleStrategy(QFont::NoAntialias);
-  g.setKerning(false);
-  return g;
 }
 
 QString toQString(std::string_view text) {
@@ -357,14 +350,22 @@ void Surface::rectangle(int left, int top, int right, int bottom) {
 
 Size Surface::textExtent(std::string_view text) const {
   if (!haveGuiApplication()) return {0, 0};
-  const QFontMetrics metrics(drawingFont(font_));
+  if (glyphs::Face::covers(text)) {
+    glyphs::Face& face = glyphs::faceFor(font_);
+    return {face.width(text), face.height()};
+  }
+  const QFontMetrics metrics(glyphs::drawingFont(font_));
   return {metrics.horizontalAdvance(toQString(text)), metrics.height()};
 }
 
 void Surface::textOut(int x, int y, std::string_view text) {
   QImage* img = target();
   if (img == nullptr || !haveGuiApplication()) return;
-  const QFont f = drawingFont(font_);
+  if (glyphs::Face::covers(text)) {
+    textOutByGlyphs(*img, x, y, text);
+    return;
+  }
+  const QFont f = glyphs::drawingFont(font_);
   const QFontMetrics metrics(f);
   const QString s = toQString(text);
   const int w = metrics.horizontalAdvance(s);
@@ -396,6 +397,39 @@ void Surface::textOut(int x, int y, std::string_view text) {
     uchar* out = img->scanLine(y + j);
     for (int i = std::max(0, -x); i < w && x + i < img->width(); ++i) setMonoBit(out, x + i, isWhite(in[i]));
   }
+}
+
+void Surface::textOutByGlyphs(QImage& img, int x, int y, std::string_view text) {
+  glyphs::Face& face = glyphs::faceFor(font_);
+  const int w = face.width(text);
+  const int h = face.height();
+  if (w <= 0 || h <= 0) return;
+  drawn_ |= QRect(x, y, w, h) & img.rect();
+  fillRect(img, x, y, x + w, y + h, toQRgb(backgroundColour_));
+
+  const QRgb ink = toQRgb(textColour_);
+  const Layout layout = layoutOf(&img);
+  uchar* bits = img.bits();
+  const qsizetype stride = img.bytesPerLine();
+  const int width = img.width();
+  const int height = img.height();
+  face.forEachInk(text, w, [&](int i, int j) {
+    const int px = x + i;
+    const int py = y + j;
+    if (px < 0 || px >= width || py < 0 || py >= height) return;
+    uchar* row = bits + py * stride;
+    switch (layout) {
+      case Layout::Rgb32:
+        reinterpret_cast<QRgb*>(row)[px] = ink;
+        break;
+      case Layout::Mono:
+        setMonoBit(row, px, isWhite(ink));
+        break;
+      default:
+        img.setPixel(px, py, ink);
+        break;
+    }
+  });
 }
 
 void Surface::stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,

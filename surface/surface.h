@@ -172,6 +172,10 @@ class Surface {
  private:
   static const Brush kStockBrush;  // white
 
+  // textOut for the text that the glyph cache (surface/glyphs_p.h) lays out: printable ASCII,
+  // without shaping the line again each time.
+  void textOutByGlyphs(QImage& img, int x, int y, std::string_view text);
+
   QRect drawn_;
   QImage* external_ = nullptr;
   Raster* raster_ = nullptr;

@@ -337,7 +337,7 @@ TEST(SurfaceStretch, MapTripledOntoColourIsBlocksOfItsPixels) {
   }
 }
 
-// Plain ASCII and text with accents and dashes alike.
+// Both ways of setting text: printable ASCII glyph by glyph, anything else through Qt's layout.
 TEST(SurfaceText, RedOnGreyOpaqueBoxOfTheTextExtent) {
   ensureApplication();
   for (const std::string line : {"Tue Dec 22 02:03:04 2026 UTC", "12:00 M\xc3\xbcnchen \xe2\x80\x94 \xc3\x85land"}) {
@@ -394,8 +394,8 @@ TEST(SurfaceText, ExtentFollowsTheFont) {
   EXPECT_GT(s->textExtent("W").cy, 2 * one.cy);
 }
 
-// A line comes out as Qt draws it unantialiased with kerning off, clipped to its box, in every
-// font the surface is given in turn.
+// Text is laid out glyph by glyph from glyphs drawn once per font; the line must come out as
+// Qt draws it in one go with kerning off, in every font the surface is given in turn.
 TEST(SurfaceText, LineIsWhatQtDrawsWithoutKerning) {
   ensureApplication();
   const std::string line = "02:45:55 CEST Tue 22 Dec 26   AVATAR Wy.To jgq|[]{}~";
