@@ -155,41 +155,12 @@ void planAxis(int d0, int m, int dLimit, int s0, int n, int sLimit, int& first, 
   }
 }
 
-// The eight opaque pixels of each MonoLSB byte value, lowest bit first.
-constexpr auto kMonoByteToRgb32 = [] {
-  std::array<std::array<QRgb, 8>, 256> table{};
-  for (unsigned v = 0; v < 256; ++v) {
-    for (unsigned b = 0; b < 8; ++b) table[v][b] = ((v >> b) & 1u) != 0 ? 0xFFFFFFFFu : kOpaque;
-  }
-  return table;
-}();
-
-// Mono source columns c0 .. c0 + count - 1 of a row, unscaled, as opaque colour pixels: a
-// whole byte of the source at a time where the columns allow. The window's map copy at its
-// default size takes this path.
-void monoRowToRgb32(const uchar* in, int c0, int count, QRgb* out, QRgb xorMask) {
-  int k = 0;
-  for (; k < count && ((c0 + k) & 7) != 0; ++k) out[k] = MonoRead::get(in, c0 + k) ^ xorMask;
-  for (; k + 8 <= count; k += 8) {
-    const std::array<QRgb, 8>& eight = kMonoByteToRgb32[in[(c0 + k) >> 3]];
-    for (int b = 0; b < 8; ++b) out[k + b] = eight[static_cast<std::size_t>(b)] ^ xorMask;
-  }
-  for (; k < count; ++k) out[k] = MonoRead::get(in, c0 + k) ^ xorMask;
-}
-
 // Source row in of a stretch onto a colour image, sampled into line (plan.srcCols.size()
 // pixels).
 template <class Read>
 void sampleRow(const uchar* in, const StretchPlan& plan, QRgb xorMask, QRgb* line) {
   const int count = static_cast<int>(plan.srcCols.size());
   const int* cols = plan.srcCols.data();
-  if constexpr (std::is_same_v<Read, MonoRead>) {
-    // Sampled columns never step back, so count of them spanning count columns are all of them.
-    if (cols[count - 1] - cols[0] == count - 1) {
-      monoRowToRgb32(in, cols[0], count, line, xorMask);
-      return;
-    }
-  }
   for (int k = 0; k < count; ++k) line[k] = Read::get(in, cols[k]) ^ xorMask;
 }
 
