@@ -103,4 +103,25 @@ std::vector<GeoPoint> longPathPoints(GeoPoint a, GeoPoint b, int n) {
   return points;
 }
 
+std::vector<std::vector<GeoPoint>> splitAtAntimeridian(const std::vector<GeoPoint>& path) {
+  std::vector<std::vector<GeoPoint>> pieces;
+  if (path.empty()) return pieces;
+  pieces.push_back({path.front()});
+  for (size_t k = 1; k < path.size(); k++) {
+    const GeoPoint p = path[k - 1], q = path[k];
+    const double step = q.lon - p.lon;
+    if (std::abs(step) > 180.0) {
+      // Eastward over the edge when the step looks westward by more than half a turn.
+      const double edge = step < 0 ? 180.0 : -180.0;
+      const double unwrapped = q.lon + (step < 0 ? 360.0 : -360.0);
+      const double t = (edge - p.lon) / (unwrapped - p.lon);
+      const double lat = p.lat + t * (q.lat - p.lat);
+      pieces.back().push_back({lat, edge});
+      pieces.push_back({{lat, -edge}});
+    }
+    pieces.back().push_back(q);
+  }
+  return pieces;
+}
+
 }  // namespace places

@@ -38,4 +38,11 @@ std::vector<GeoPoint> shortPathPoints(GeoPoint a, GeoPoint b, int n);
 // closes the gap, which is under a few kilometres, without a kink one could see on a map).
 std::vector<GeoPoint> longPathPoints(GeoPoint a, GeoPoint b, int n);
 
+// A path cut where it crosses the antimeridian, for drawing on a map from -180 to 180 degrees:
+// each piece keeps the points' order and, at a cut, ends at one edge (lon +-180) and the next
+// piece starts at the other with the same latitude (interpolated linearly in longitude between
+// the two points either side). A step of more than 180 degrees of longitude counts as a
+// crossing. A path that does not cross gives one piece.
+std::vector<std::vector<GeoPoint>> splitAtAntimeridian(const std::vector<GeoPoint>& path);
+
 }  // namespace places

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -106,4 +107,48 @@ TEST(PathPoints, FollowShortAndLongPaths) {
                                              longPath[1].lon, s, azi1, azi2);
     EXPECT_LT(angleError(azi1, f.longBearing), 1e-6) << c.name;
   }
+}
+
+TEST(SplitAtAntimeridian, CutsAtTheEdgeWithOneLatitude) {
+  // Tokyo to Honolulu goes east over 180; Honolulu to Tokyo west; Berlin to Sydney does not.
+  struct Case {
+    const char* name;
+    GeoPoint a, b;
+    size_t pieces;
+  } cases[] = {
+      {"eastward over 180", {35.6895, 139.69171}, {21.30694, -157.85834}, 2},
+      {"westward over 180", {21.30694, -157.85834}, {35.6895, 139.69171}, 2},
+      {"not crossing", {52.52437, 13.41053}, {-33.86785, 151.20732}, 1},
+  };
+  for (const auto& c : cases) {
+    const auto path = places::shortPathPoints(c.a, c.b, 64);
+    const auto pieces = places::splitAtAntimeridian(path);
+    ASSERT_EQ(pieces.size(), c.pieces) << c.name;
+    EXPECT_EQ(pieces.front().front().lon, c.a.lon) << c.name;
+    EXPECT_EQ(pieces.back().back().lon, c.b.lon) << c.name;
+    size_t points = 0;
+    for (const auto& piece : pieces) {
+      points += piece.size();
+      for (size_t k = 1; k < piece.size(); k++)
+        EXPECT_LE(std::abs(piece[k].lon - piece[k - 1].lon), 180.0) << c.name;
+    }
+    EXPECT_EQ(points, path.size() + 2 * (c.pieces - 1)) << c.name;
+    if (c.pieces == 2) {
+      const GeoPoint end = pieces[0].back(), start = pieces[1].front();
+      EXPECT_EQ(std::abs(end.lon), 180.0) << c.name;
+      EXPECT_EQ(start.lon, -end.lon) << c.name;
+      EXPECT_EQ(start.lat, end.lat) << c.name;
+      // The cut lies on the path: within 0.01 deg (1 km) of where the geodesic meets 180,
+      // found by bisection along it (these paths cross no other meridian where lon changes sign).
+      const auto line = GeographicLib::Geodesic::WGS84().InverseLine(c.a.lat, c.a.lon, c.b.lat, c.b.lon);
+      double lo = 0, hi = line.Distance(), lat = 0, lon = 0;
+      for (int k = 0; k < 60; k++) {
+        const double mid = (lo + hi) / 2;
+        line.Position(mid, lat, lon);
+        ((lon > 0) == (c.a.lon > 0) ? lo : hi) = mid;
+      }
+      EXPECT_NEAR(end.lat, lat, 0.01) << c.name;
+    }
+  }
+  EXPECT_TRUE(places::splitAtAntimeridian({}).empty());
 }
