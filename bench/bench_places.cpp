@@ -42,6 +42,13 @@ void BM_ZoneMapLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoneMapLoad)->Unit(benchmark::kMillisecond);
 
+// The city table parsed and indexed: the wait before the first city lookup or hover.
+void BM_CityTableLoad(benchmark::State& state) {
+  const QByteArray tsv = QResource(QStringLiteral(":/places/cities.tsv")).uncompressedData();
+  for (auto _ : state) benchmark::DoNotOptimize(places::CityTable::fromTsv(tsv, nullptr));
+}
+BENCHMARK(BM_CityTableLoad)->Unit(benchmark::kMillisecond);
+
 void BM_CityFind(benchmark::State& state) {
   const places::CityTable& cities = places::CityTable::shipped();
   const QString queries[] = {QStringLiteral("Tokyo"), QStringLiteral("são paulo"),
