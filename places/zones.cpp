@@ -1,6 +1,5 @@
 #include "places/zones.h"
 
-#include <QFile>
 #include <QResource>
 #include <algorithm>
 #include <array>
@@ -59,9 +58,7 @@ bool directoryMatches(const unsigned char* words, const unsigned char* directory
 
 // A longitude reduced into [-180, 180].
 double wrapLon(double lon) {
-  if (lon >= -180.0 && lon <= 180.0) return lon;
-  double r = std::remainder(lon, 360.0);  // [-180, 180]
-  return r;
+  return lon >= -180.0 && lon <= 180.0 ? lon : std::remainder(lon, 360.0);
 }
 
 constexpr std::array<const char*, 25> kNautical = {
@@ -87,7 +84,6 @@ std::optional<ZoneMap> ZoneMap::fromBytes(QByteArrayView bytes, QString* error) 
   const uint64_t size = static_cast<uint64_t>(bytes.size());
   if (size < 24 || std::memcmp(p, "UZT1", 4) != 0) return fail(QStringLiteral("no UZT1 header"));
   ZoneMap map;
-  map.base_ = p;
   map.depth_ = p[4];
   map.bits_ = p[5];
   const uint32_t n = p[6] | (p[7] << 8);
@@ -157,6 +153,7 @@ uint32_t ZoneMap::rank(const unsigned char* words, const unsigned char* director
 }
 
 std::optional<std::string_view> ZoneMap::landZoneAt(double lat, double lon) const {
+  if (!std::isfinite(lat) || !std::isfinite(lon)) return std::nullopt;
   lon = wrapLon(lon);
   // The same arithmetic as the generator's reader, so that points on cell edges agree.
   const double cells = std::ldexp(1.0, depth_);
@@ -189,7 +186,7 @@ std::optional<std::string_view> ZoneMap::landZoneAt(double lat, double lon) cons
 
 std::string_view ZoneMap::zoneAt(double lat, double lon) const {
   if (!std::isfinite(lat) || !std::isfinite(lon)) return {};
-  if (auto land = landZoneAt(lat, lon)) return *land;
+  if (const auto land = landZoneAt(lat, lon)) return *land;
   return nauticalZone(lon);
 }
 

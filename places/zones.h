@@ -2,7 +2,6 @@
 // (and in territorial waters), the nautical zone of the longitude at sea.
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
@@ -41,7 +40,8 @@ class ZoneMap {
   // static storage.
   std::string_view zoneAt(double lat, double lon) const;
 
-  // The zone at a point on land, or nullopt at sea (where zoneAt gives the nautical zone).
+  // The zone at a point on land, or nullopt at sea (where zoneAt gives the nautical zone) and
+  // when lat or lon is not finite.
   std::optional<std::string_view> landZoneAt(double lat, double lon) const;
 
   // The zone names the file holds, in file order (sorted by code unit).
@@ -52,7 +52,6 @@ class ZoneMap {
   // Number of one bits before bit i of the bit vector at words, by its rank directory.
   uint32_t rank(const unsigned char* words, const unsigned char* directory, uint32_t i) const;
 
-  const unsigned char* base_ = nullptr;
   int depth_ = 0;
   int bits_ = 0;
   std::vector<std::string_view> names_;

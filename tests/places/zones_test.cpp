@@ -91,6 +91,7 @@ TEST(ZoneMap, EdgesOfTheWorldAndBadInput) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_TRUE(map.zoneAt(nan, 0).empty());
   EXPECT_TRUE(map.zoneAt(0, std::numeric_limits<double>::infinity()).empty());
+  EXPECT_FALSE(map.landZoneAt(nan, 13.4));
 }
 
 // Every name in the file is a zone of the system's tz database, so its local time can be had.
