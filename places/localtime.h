@@ -1,0 +1,30 @@
+// Local time of an IANA time zone at an instant, from the system's tz database (QTimeZone).
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace places {
+
+struct ZoneTime {
+  QString zone;          // IANA name, as asked for
+  QString abbreviation;  // e.g. "CEST", or "+02" where the database has no letters
+  int utcOffsetS = 0;    // local time minus UTC, seconds (daylight saving included)
+  bool daylightTime = false;
+  QDateTime local;  // the instant in that zone
+};
+
+// The local time of zone at instant.
+//   zone     IANA name such as "Europe/Berlin" or "Etc/GMT-2"
+//   instant  any valid QDateTime (its own zone does not matter, only the instant)
+// Returns nullopt when the system's tz database does not know the zone or the instant is
+// invalid.
+std::optional<ZoneTime> zoneTime(QStringView zone, const QDateTime& instant);
+
+// ISO 8601 local time with a numeric offset, to the second: "2026-06-21T14:00:00+02:00"
+// ("+00:00" rather than "Z" at offset 0, so that a reader always finds the offset).
+QString isoLocalTime(const ZoneTime& t);
+
+}  // namespace places

@@ -1,0 +1,128 @@
+#include "places/cities.h"
+
+#include <gtest/gtest.h>
+
+using places::CityTable;
+
+namespace {
+
+std::string utf8(const QString& s) {
+  return s.toStdString();
+}
+
+}  // namespace
+
+TEST(CityTable, FindsByNameInTheShippedTable) {
+  struct Case {
+    const char* query;
+    const char* name;
+    const char* country;
+  } cases[] = {
+      {"Tokyo", "Tokyo", "JP"},
+      {"New York City", "New York City", "US"},
+      {"  new   york city ", "New York City", "US"},
+      {"PARIS", "Paris", "FR"},  // the most populous Paris
+      {"Paris,FR", "Paris", "FR"},
+      {"paris, us", "Paris", "US"},
+      {"London,CA", "London", "CA"},
+      {"Zürich", "Zürich", "CH"},
+      {"zurich", "Zürich", "CH"},  // the ASCII name
+      {"ZÜRICH", "Zürich", "CH"},
+      {"Sao Paulo", "São Paulo", "BR"},
+      {"são paulo", "São Paulo", "BR"},
+      {"Łódź", "Łódź", "PL"},
+      {"lodz", "Łódź", "PL"},
+      {"Mianzhu, Deyang, Sichuan", "Mianzhu, Deyang, Sichuan", "CN"},  // commas in a name
+  };
+  for (const auto& c : cases) {
+    const auto m = CityTable::shipped().find(QString::fromUtf8(c.query));
+    ASSERT_TRUE(m.city) << c.query << ": " << utf8(m.error);
+    EXPECT_EQ(utf8(m.city->name), c.name) << c.query;
+    EXPECT_EQ(utf8(m.city->country), c.country) << c.query;
+  }
+}
+
+TEST(CityTable, NoMatchNamesWhatAndTheClosest) {
+  struct Case {
+    const char* query;
+    const char* message;  // start of the message
+    const char* closest;  // a name the message must offer, or ""
+  } cases[] = {
+      {"Pariss", "no city named \"Pariss\" (closest: ", "Paris,FR"},
+      {"Tokio", "no city named \"Tokio\" (closest: ", "Tokyo,JP"},
+      {"Tokyo,FR", "no city named \"Tokyo\" in FR (closest: ", ",FR"},
+      {"", "no city name given", ""},
+      {"   ", "no city name given", ""},
+      {",DE", "no city name given", ""},
+  };
+  for (const auto& c : cases) {
+    const auto m = CityTable::shipped().find(QString::fromUtf8(c.query));
+    EXPECT_FALSE(m.city) << c.query;
+    EXPECT_TRUE(m.error.startsWith(QString::fromUtf8(c.message))) << c.query << ": " << utf8(m.error);
+    EXPECT_TRUE(m.error.contains(QString::fromUtf8(c.closest))) << c.query << ": " << utf8(m.error);
+  }
+}
+
+// A small table: rows out of population order, a name that is another city's ASCII name.
+TEST(CityTable, MostPopulousWinsWhateverTheRowOrder) {
+  const char* tsv =
+      "name\tasciiname\tcountry\tlatitude\tlongitude\tpopulation\n"
+      "Springfield\tSpringfield\tUS\t39.80172\t-89.64371\t116565\n"
+      "Springfield\tSpringfield\tUS\t37.21533\t-93.29824\t166810\n"
+      "Springfield\tSpringfield\tAU\t-27.653\t152.917\t20000\n"
+      "Malmo\tMalmo\tXX\t0\t0\t999999\n"
+      "Malmö\tMalmo\tSE\t55.60587\t13.00073\t301706\n"
+      "Twin\tTwin\tAA\t1\t1\t5000\n"
+      "Twin\tTwin\tBB\t2\t2\t5000\n";
+  QString error;
+  const auto table = CityTable::fromTsv(tsv, &error);
+  ASSERT_TRUE(table) << utf8(error);
+  struct Case {
+    const char* query;
+    double lat;
+  } cases[] = {
+      {"springfield", 37.21533},    // larger of two US rows, the smaller listed first
+      {"Springfield,AU", -27.653},  // country filter over population
+      {"malmo", 0},                 // a name and another city's ASCII name: the larger wins
+      {"Malmö", 0},                 // accents do not count: the same two rows
+      {"Malmo,SE", 55.60587},       // the ASCII name, filtered
+      {"twin", 1},                  // equal population: the earlier row
+  };
+  for (const auto& c : cases) {
+    const auto m = table->find(QString::fromUtf8(c.query));
+    ASSERT_TRUE(m.city) << c.query << ": " << utf8(m.error);
+    EXPECT_EQ(m.city->lat, c.lat) << c.query;
+  }
+}
+
+TEST(CityTable, RefusesMalformedRows) {
+  const char* header = "name\tasciiname\tcountry\tlatitude\tlongitude\tpopulation\n";
+  const char* rows[] = {
+      "Nowhere\tNowhere\tXX\t1\t2\n",            // a column missing
+      "Nowhere\tNowhere\tXX\t1\t2\t3\textra\n",  // one too many
+      "Nowhere\tNowhere\tXXX\t1\t2\t3\n",        // not a two-letter code
+      "Nowhere\tNowhere\tXX\tnorth\t2\t3\n",     // not a number
+      "Nowhere\tNowhere\tXX\t91\t2\t3\n",        // latitude out of range
+      "Nowhere\tNowhere\tXX\t1\t2\t3.5\n",       // population not an integer
+      "\tNowhere\tXX\t1\t2\t3\n",                // no name
+  };
+  for (const char* row : rows) {
+    QString error;
+    EXPECT_FALSE(CityTable::fromTsv(QByteArray(header) + row, &error)) << row;
+    EXPECT_TRUE(error.contains(QStringLiteral("line 2"))) << row << utf8(error);
+  }
+}
+
+TEST(CityTable, NearestCityWithinADistance) {
+  const CityTable& t = CityTable::shipped();
+  double d = 0;
+  const auto* c = t.nearest(48.8566, 2.3522, 100e3, &d);  // central Paris
+  ASSERT_TRUE(c);
+  EXPECT_EQ(utf8(c->name), "Paris");
+  EXPECT_LT(d, 1000);
+  EXPECT_FALSE(t.nearest(-40, -120, 100e3));  // south Pacific
+  // Across the antimeridian: Fiji's cities (west of 180) from a point east of it.
+  c = t.nearest(-18.14, -179.9, 200e3);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(utf8(c->country), "FJ");
+}

@@ -1,0 +1,50 @@
+#include "places/place.h"
+
+#include <gtest/gtest.h>
+
+using places::parsePlace;
+
+TEST(ParsePlace, CoordinatesOrCity) {
+  struct Case {
+    const char* text;
+    double lat, lon;
+    const char* city;  // "" for coordinates
+  } cases[] = {
+      {"35.6895,139.69171", 35.6895, 139.69171, ""},
+      {" -33.9 , 18.4 ", -33.9, 18.4, ""},
+      {"+90,-180", 90, -180, ""},
+      {"0,180", 0, 180, ""},
+      {".5,-.25", 0.5, -0.25, ""},
+      {"52,13", 52, 13, ""},
+      {"Tokyo", 35.6895, 139.69171, "Tokyo"},
+      {"Paris,FR", 48.85341, 2.3488, "Paris"},
+      {"berlin", 52.52437, 13.41053, "Berlin"},
+  };
+  for (const auto& c : cases) {
+    const auto p = parsePlace(QString::fromUtf8(c.text));
+    ASSERT_TRUE(p.place) << c.text << ": " << p.error.toStdString();
+    EXPECT_DOUBLE_EQ(p.place->lat, c.lat) << c.text;
+    EXPECT_DOUBLE_EQ(p.place->lon, c.lon) << c.text;
+    EXPECT_EQ(p.place->city ? p.place->city->name.toStdString() : std::string(), c.city) << c.text;
+  }
+}
+
+TEST(ParsePlace, BadInput) {
+  struct Case {
+    const char* text;
+    const char* message;  // start of the error
+  } cases[] = {
+      {"", "empty place"},
+      {" \t ", "empty place"},
+      {"90.5,0", "latitude 90.5 is not in [-90, 90]"},
+      {"0,-180.01", "longitude -180.01 is not in [-180, 180]"},
+      {"Qwzxy", "no city named \"Qwzxy\""},
+      {"1e3,5", "no city named \"1e3,5\""},  // not plain decimals: taken as a name
+      {"52,", "no city named"},
+  };
+  for (const auto& c : cases) {
+    const auto p = parsePlace(QString::fromUtf8(c.text));
+    EXPECT_FALSE(p.place) << c.text;
+    EXPECT_TRUE(p.error.startsWith(QString::fromUtf8(c.message))) << c.text << ": " << p.error.toStdString();
+  }
+}
