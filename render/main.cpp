@@ -1,51 +1,48 @@
 // umbrixwin-render: writes the clock's map and time band for one instant to an image file,
 // without a window or a display server.
-#include <QGuiApplication>
 #include <QByteArray>
-#include <QSaveFile>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "render/options.h"
-#include "render/snapshot.h"
+#include "cli/commandline.h"
 #include "clockface/clockface.h"
+#include "render/options.h"
+#include "render/output.h"
+#include "render/snapshot.h"
 
 namespace {
 
-constexpr int kBadInput = 2;
-
-int failWith(const std::string& message) {
-  std::fprintf(stderr, "umbrixwin-render: %s\n", message.c_str());
-  return kBadInput;
-}
-
-// Qt's own chatter (missing runtime directory, font warnings) would break the one-line error
-// promise; only fatal messages get through.
+// Qt's own chatter (missing runtime directory, font warnings, a QImage out of memory) would
+// break the one-line error promise; only fatal messages get through.
 void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtFatalMsg) std::fprintf(stderr, "umbrixwin-render: %s\n", qPrintable(message));
+  if (type == QtFatalMsg) std::fprintf(stderr, "%s: %s\n", render::kProgram, qPrintable(message));
 }
 
-// Writes bytes to path all at once: through a temporary file in the same directory that is
-// renamed over path on success, so a failure leaves nothing behind.
-bool writeFile(const std::string& path, const QByteArray& bytes, std::string* error) {
-  if (path == "-") {
-    const bool ok = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) ==
-                        static_cast<std::size_t>(bytes.size()) &&
-                    std::fflush(stdout) == 0;
-    if (!ok) *error = "cannot write to standard output";
-    return ok;
+// Draws, encodes and writes the picture; gives the exit status.
+int drawAndWrite(render::Options& options, int bandHeight) {
+  render::resolveSize(options, bandHeight);
+  QByteArray bytes;
+  try {
+    bytes = options.format == render::Format::Pbm
+                ? render::encodePbm(render::renderMap(options.when, options.invert))
+                : render::encodePng(render::renderPicture(options.when, options.width, options.height,
+                                                          options.showTime, options.invert, bandHeight));
+  } catch (const std::bad_alloc&) {
+    bytes.clear();  // a buffer that could not grow: the same lack of memory as a null image
   }
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    *error = "cannot write '" + path + "': " + file.errorString().toStdString();
-    file.cancelWriting();
-    return false;
+  if (bytes.isEmpty()) {
+    return cli::fail(render::kProgram, "not enough memory for a " + std::to_string(options.width) + "x" +
+                                           std::to_string(options.height) + " picture");
   }
-  return true;
+  std::string error;
+  if (!render::writeOutput(options.output, bytes, &error)) return cli::fail(render::kProgram, error);
+  return 0;
 }
 
 }  // namespace
@@ -56,13 +53,11 @@ int main(int argc, char** argv) {
   const render::Parsed parsed = render::parseArguments(args, static_cast<std::int64_t>(std::time(nullptr)));
   switch (parsed.kind) {
     case render::Parsed::Help:
-      std::fputs(render::helpText().c_str(), stdout);
-      return 0;
+      return cli::print(render::kProgram, render::helpText());
     case render::Parsed::Version:
-      std::fputs(render::versionText().c_str(), stdout);
-      return 0;
+      return cli::print(render::kProgram, render::versionText());
     case render::Parsed::Error:
-      return failWith(parsed.error);
+      return cli::fail(render::kProgram, parsed.error);
     case render::Parsed::Run:
       break;
   }
@@ -76,25 +71,16 @@ int main(int argc, char** argv) {
   if (band) {
     // Fonts work without a display on the offscreen platform; a platform the user chose wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    static int qtArgc = 1;  // Qt takes none of its own options (-platform, -reverse) from ours
+    app = std::make_unique<QGuiApplication>(qtArgc, argv);
     // The window's band, in the desktop's fonts.
     bandHeight = clockface::unscaledBandHeight();
   }
   // PNG and PBM are built into Qt Gui; without plugin paths Qt does not load every other
   // image-format plugin (and its libraries) before it picks the built-in writer.
   QCoreApplication::setLibraryPaths({});
-  render::resolveSize(options, bandHeight);
-
-  const QByteArray bytes =
-      options.format == render::Format::Pbm
-          ? render::encodePbm(render::renderMap(options.when, options.invert))
-          : render::encodePng(render::renderPicture(options.when, options.width, options.height,
-                                                    options.showTime, options.invert, bandHeight));
-  if (bytes.isEmpty()) return failWith("cannot encode the picture");
-  std::string error;
-  if (!writeFile(options.output, bytes, &error)) return failWith(error);
-  // The file is complete and closed. Tearing down the application and its font database would
-  // take about as long as the drawing did, so the process ends here.
-  std::fflush(stdout);
-  std::_Exit(0);
+  const int status = drawAndWrite(options, bandHeight);
+  // The output is complete and closed, or the error said. Tearing down the application and its
+  // font database would take about as long as the drawing did, so the process ends here.
+  std::_Exit(status);
 }

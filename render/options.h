@@ -2,20 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace render {
 
+inline constexpr const char* kProgram = "umbrixwin-render";
+
 // Largest width or height of a picture, pixels.
 inline constexpr int kMaxSide = 16384;
-
-// The instants a picture can show, seconds since 1970-01-01 00:00 UTC; the upper end is the
-// last second a four-digit ISO year can name.
-inline constexpr std::int64_t kEarliest = 0;              // 1970-01-01T00:00:00Z
-inline constexpr std::int64_t kLatest = 253402300799;     // 9999-12-31T23:59:59Z
 
 enum class Format { Png, Pbm };
 
@@ -24,9 +19,9 @@ struct Options {
   int width = 0;          // picture size in pixels; 0 x 0 until resolved by resolveSize
   int height = 0;
   bool sizeGiven = false;
-  bool showTime = true;   // false: the map fills the picture
-  bool invert = false;    // every copy inverted, as on a two-colour display
-  std::string output;     // file name, or "-" for standard output
+  bool showTime = true;  // false: the map fills the picture
+  bool invert = false;   // every copy inverted, as on a two-colour display
+  std::string output;    // file name, or "-" for standard output
   Format format = Format::Png;
 };
 
@@ -37,12 +32,10 @@ struct Parsed {
 };
 
 // Parses args (without the program name). nowSeconds is the instant that "now" and the default
-// mean. Size is left 0 x 0 unless --size is given; see resolveSize.
+// mean. Size is left 0 x 0 unless --size is given; see resolveSize. An output named neither
+// .png nor .pbm is PNG when it is written through (standard output, a pipe, a device; see
+// output.h), else an error.
 Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds);
-
-// TIME as ISO 8601 (with Z, an offset, or neither for local time), "now", or "@seconds".
-// Returns seconds since 1970 within [kEarliest, kLatest], or nothing with *error set.
-std::optional<std::int64_t> parseTime(std::string_view text, std::int64_t nowSeconds, std::string* error);
 
 // Fills in the default size when none was given: 640 x (320 + bandHeight), or 640 x 320 with
 // the band left out.

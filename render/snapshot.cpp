@@ -2,10 +2,11 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <optional>
 
 #include "bitmaps/bitmaps.h"
-#include "daynight/daynight.h"
 #include "clockface/clockface.h"
+#include "daynight/daynight.h"
 
 namespace render {
 namespace {
@@ -16,9 +17,11 @@ void freshClock(clockstate& s, std::int64_t when) {
   s.now = when;
 }
 
-// The map raster with coastlines and the shading for s->now.
+// The map raster with coastlines and the shading for s->now; null when its memory cannot be
+// had.
 std::unique_ptr<platform::Raster> shadedMap(clockstate* s) {
   auto map = platform::Raster::createMono(kMapWidth, kMapHeight);
+  if (map->image().isNull()) return nullptr;
   auto mem = platform::Surface::createCompatible();
   mem->attach(map.get());
   renderCoastline(*mem);
@@ -37,6 +40,8 @@ QImage renderPicture(std::int64_t when, int width, int height, bool showTime, bo
   const platform::RasterOp op = invert ? platform::RasterOp::NotSrcCopy : platform::RasterOp::SrcCopy;
 
   QImage picture(width, height, QImage::Format_RGB32);
+  // QImage gives a null image when its memory cannot be had.
+  if (map == nullptr || (showTime && band->image().isNull()) || picture.isNull()) return {};
   picture.fill(Qt::white);  // the window class's background; both copies cover it entirely
   platform::Surface dc(&picture);
   // The order of the window's Paint: band, then map.
@@ -49,8 +54,9 @@ QImage renderMap(std::int64_t when, bool invert) {
   clockstate s;
   freshClock(s, when);
   auto map = shadedMap(&s);
+  if (map == nullptr) return {};
   QImage image = map->image();
-  if (invert) image.invertPixels();
+  if (invert) image.invertPixels();  // on a copy, which may fail
   return image;
 }
 
@@ -68,11 +74,13 @@ QByteArray encode(const QImage& image, const char* format, int quality) {
 
 // The picture with an exact colour table, Indexed8 (Mono for two colours), when it has at
 // most 256 colours (map and band have a handful: black, white, grey, red); else a null image.
+// Nothing when the memory for a copy cannot be had.
 // Qt's own conversion would quantise a picture of more colours; this one never changes a pixel.
-QImage exactPalette(const QImage& picture) {
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-  const int width = rgb.width(), height = rgb.height();  // QImage::width() is not inlined
+std::optional<QImage> exactPalette(const QImage& picture) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);  // no copy when it is RGB32
+  const int width = rgb.width(), height = rgb.height();              // QImage::width() is not inlined
   QImage out(rgb.size(), QImage::Format_Indexed8);
+  if (rgb.isNull() || out.isNull()) return std::nullopt;
   QList<QRgb> table;
   QRgb last = 0;
   uchar lastIndex = 0;
@@ -87,7 +95,7 @@ QImage exactPalette(const QImage& picture) {
         if (i >= 0) {
           lastIndex = static_cast<uchar>(i);
         } else {
-          if (table.size() == 256) return {};
+          if (table.size() == 256) return QImage();
           lastIndex = static_cast<uchar>(table.size());
           table.append(c);
         }
@@ -102,6 +110,7 @@ QImage exactPalette(const QImage& picture) {
   // Two colours (a map without the band): 1 bit per pixel, an eighth of the rows to filter
   // and compress.
   QImage mono(out.size(), QImage::Format_Mono);
+  if (mono.isNull()) return std::nullopt;
   mono.setColorTable(table);
   mono.fill(0);
   for (int y = 0; y < height; ++y) {
@@ -118,11 +127,15 @@ QImage exactPalette(const QImage& picture) {
 // An 8-bit palette PNG encodes about five times faster than 24-bit RGB, and is smaller.
 // Quality 80 is zlib level 1 in Qt's writer: the flat colours compress well even so.
 QByteArray encodePng(const QImage& picture) {
-  const QImage indexed = exactPalette(picture);
-  return encode(indexed.isNull() ? picture : indexed, "png", 80);
+  if (picture.isNull()) return {};
+  const std::optional<QImage> indexed = exactPalette(picture);
+  if (!indexed) return {};
+  return encode(indexed->isNull() ? picture : *indexed, "png", 80);
 }
 
 // Qt writes a Format_MonoLSB image as raw PBM (P4): 1 bit per pixel, 1 = black.
-QByteArray encodePbm(const QImage& map) { return encode(map, "pbm", -1); }
+QByteArray encodePbm(const QImage& map) {
+  return map.isNull() ? QByteArray() : encode(map, "pbm", -1);
+}
 
 }  // namespace render

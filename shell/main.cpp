@@ -1,14 +1,19 @@
-// The entry point: opens the clock window and runs until it is closed.
+// The entry point: reads the command line, then opens the clock window and runs until it is
+// closed.
 #include <cstdio>
 
+#include "shell/commandline.h"
 #include "shell/umbrixwinapp.h"
 
 int main(int argc, char** argv) {
+  const shell::CommandLine line = shell::parseCommandLine(argc, argv);
+  if (line.exitNow) return *line.exitNow;
   if (!platform::TApplication::displayAvailable()) {
     std::fputs("umbrixwin: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set to a running server?)\n",
                stderr);
     return 1;
   }
-  TUmbrixWinApp app("UmbrixWin", argc, argv, platform::SW_SHOWNORMAL);
+  // Qt gets the program's name alone: none of its own options are taken from the command line.
+  TUmbrixWinApp app("UmbrixWin", 1, argv, platform::SW_SHOWNORMAL);
   return app.Run();
 }

@@ -1,10 +1,8 @@
-// Command-line parsing of umbrixwin-render: times, sizes, outputs and their errors.
+// Command-line parsing of umbrixwin-render: sizes, outputs and their errors (times: tests/cli).
 #include "render/options.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -13,49 +11,6 @@ namespace {
 constexpr std::int64_t kNow = 1782043200;  // 2026-06-21T12:00:00Z
 
 render::Parsed parse(std::vector<std::string> args) { return render::parseArguments(args, kNow); }
-
-struct TimeCase {
-  const char* name;
-  const char* text;
-  std::int64_t want;  // -1: an error is wanted
-};
-
-TEST(ParseTime, AcceptsIsoNowAndSecondsAndRejectsTheRest) {
-  // Local times are read in TZ; pin it so that the case without a zone has one answer.
-  setenv("TZ", "America/New_York", 1);
-  tzset();
-  const TimeCase cases[] = {
-      {"utc", "2026-06-21T12:00:00Z", 1782043200},
-      {"offset east", "2026-06-21T14:00:00+02:00", 1782043200},
-      {"offset west", "2026-06-21T08:00:00-04:00", 1782043200},
-      {"local, New York summer time", "2026-06-21T08:00:00", 1782043200},
-      {"now", "now", kNow},
-      {"seconds", "@1782043200", 1782043200},
-      {"first second of 1970", "@0", 0},
-      {"ten minutes after 1970", "@600", 600},
-      {"last second of 9999", "9999-12-31T23:59:59Z", 253402300799},
-      {"before 1970", "1969-07-20T20:17:40Z", -1},
-      {"one second before 1970", "@-1", -1},
-      {"seconds past 9999", "@253402300800", -1},
-      {"not a date", "tomorrow", -1},
-      {"empty", "", -1},
-      {"bad month", "2026-13-01T00:00:00Z", -1},
-      {"seconds with junk", "@12x", -1},
-      {"bare at sign", "@", -1},
-  };
-  for (const auto& c : cases) {
-    std::string error;
-    const auto got = render::parseTime(c.text, kNow, &error);
-    if (c.want < 0) {
-      EXPECT_FALSE(got) << "case " << c.name << ": want an error, got " << got.value_or(0);
-      EXPECT_NE(error.find(c.text), std::string::npos) << "case " << c.name << ": error names the input: " << error;
-    } else {
-      EXPECT_EQ(got.value_or(-1), c.want) << "case " << c.name << " (" << error << ")";
-    }
-  }
-  unsetenv("TZ");
-  tzset();
-}
 
 struct ArgsCase {
   const char* name;

@@ -1,0 +1,120 @@
+// Options declared in a table and parsed through QCommandLineParser: what is taken, and the one
+// line that says what is wrong.
+#include "cli/commandline.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A switch, a value, a value that may not be empty, and one whose take refuses "bad".
+struct Given {
+  bool quiet = false;
+  std::string name;
+  std::string output;
+  std::string level;
+  std::string order;  // the options' first letters, in the order their takes ran
+};
+
+std::vector<cli::Option> table(Given& g) {
+  auto note = [&g](char letter, cli::Take take) {
+    return [&g, letter, take](std::string_view v) {
+      g.order += letter;
+      return take(v);
+    };
+  };
+  return {
+      {.names = {"q", "quiet"}, .help = "say less", .take = note('q', cli::setFlag(g.quiet))},
+      {.names = {"name"}, .valueName = "TEXT", .help = "a name", .take = note('n', cli::setText(g.name))},
+      {.names = {"o", "output"},
+       .valueName = "FILE",
+       .help = "where to write",
+       .take = note('o', cli::setText(g.output)),
+       .needs = "a FILE (or -)",
+       .emptyIsMissing = true},
+      {.names = {"level"},
+       .valueName = "N",
+       .help = "how much",
+       .take = note('l', [&g](std::string_view v) { return v == "bad" ? "invalid level 'bad'" : (g.level = v, ""); })},
+  };
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  cli::Outcome::Kind kind;
+  const char* error;  // the whole line, for Error
+};
+
+TEST(Parse, GivesTheFirstFaultAsOneLine) {
+  using K = cli::Outcome::Kind;
+  const Case cases[] = {
+      {"nothing", {}, K::Run, ""},
+      {"unknown long", {"--colour"}, K::Error, "unknown option '--colour' (see --help)"},
+      {"unknown short", {"-x"}, K::Error, "unknown option '-x' (see --help)"},
+      {"Qt's -reverse", {"-reverse"}, K::Error, "unknown option '-reverse' (see --help)"},
+      {"Qt's -platform", {"-platform", "offscreen"}, K::Error, "unknown option '-platform' (see --help)"},
+      {"long name with one dash", {"-name", "x"}, K::Error, "unknown option '-name' (see --help)"},
+      {"short name with two dashes", {"--o", "x"}, K::Error, "unknown option '--o' (see --help)"},
+      {"short name with =", {"-o=x"}, K::Error, "unknown option '-o=x' (see --help)"},
+      {"value given to a switch", {"--quiet=yes"}, K::Error, "unknown option '--quiet=yes' (see --help)"},
+      {"a word", {"-q", "extra"}, K::Error, "unknown option 'extra' (see --help)"},
+      {"a word after --", {"--", "-q"}, K::Error, "unknown option '-q' (see --help)"},
+      {"a lone dash", {"-"}, K::Error, "unknown option '-' (see --help)"},
+      {"missing value", {"-q", "--name"}, K::Error, "--name needs a TEXT"},
+      {"missing value, own words", {"-o"}, K::Error, "-o needs a FILE (or -)"},
+      {"empty value counts as missing", {"--output="}, K::Error, "--output needs a FILE (or -)"},
+      {"empty value is a value elsewhere", {"--name="}, K::Run, ""},
+      {"given twice", {"-o", "a", "-o", "b"}, K::Error, "option -o/--output given more than once"},
+      {"given twice, two spellings", {"-o", "a", "--output=b"}, K::Error, "option -o/--output given more than once"},
+      {"switch given twice", {"-q", "--quiet"}, K::Error, "option -q/--quiet given more than once"},
+      {"the first fault wins", {"-q", "-q", "--colour"}, K::Error, "option -q/--quiet given more than once"},
+      {"faults before values", {"--level", "bad", "--colour"}, K::Error, "unknown option '--colour' (see --help)"},
+      {"a take's error", {"--level", "bad"}, K::Error, "invalid level 'bad'"},
+      {"help wins", {"--colour", "-o", "--help"}, K::Help, ""},
+      {"short help", {"-h", "-o"}, K::Help, ""},
+      {"version wins", {"--level", "bad", "--version"}, K::Version, ""},
+      {"the first of help and version", {"--version", "--help"}, K::Version, ""},
+      {"help as a value still wins", {"--name", "--help"}, K::Help, ""},
+      {"end of options alone", {"-q", "--"}, K::Run, ""},
+  };
+  for (const auto& c : cases) {
+    Given g;
+    const cli::Outcome got = cli::parse(table(g), c.args);
+    EXPECT_EQ(got.kind, c.kind) << "case " << c.name << ": error \"" << got.error << "\"";
+    EXPECT_EQ(got.error, c.error) << "case " << c.name;
+  }
+}
+
+TEST(Parse, TakesEveryValueInCommandLineOrder) {
+  Given g;
+  // Bytes that are not UTF-8 reach the take as they were given.
+  const std::vector<std::string> args{"--level", "3", "--name=caf\xe9", "-o", "-", "-q"};
+  const cli::Outcome got = cli::parse(table(g), args);
+  ASSERT_EQ(got.kind, cli::Outcome::Run) << got.error;
+  EXPECT_EQ(g.order, "lnoq");
+  EXPECT_EQ(g.level, "3");
+  EXPECT_EQ(g.name, "caf\xe9");
+  EXPECT_EQ(g.output, "-");
+  EXPECT_TRUE(g.quiet);
+}
+
+TEST(OptionsHelp, ListsEveryOptionWithinEightyColumns) {
+  Given g;
+  std::vector<cli::Option> options = table(g);
+  options[1].help = std::string(30, 'a') + " " + std::string(30, 'b') + " " + std::string(30, 'c');
+  const std::string help = cli::optionsHelp(options);
+  for (const char* head : {"  -q, --quiet    say less\n", "  --name TEXT    aaa", "  -o, --output FILE\n",
+                           "  --level N      how much\n", "  -h, --help     show this help and exit\n",
+                           "  --version      show the version and exit\n"}) {
+    EXPECT_NE(help.find(head), std::string::npos) << "want \"" << head << "\" in\n" << help;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_NE(help.find("\n                 ccc"), std::string::npos) << "a long text wraps under itself:\n" << help;
+}
+
+}  // namespace

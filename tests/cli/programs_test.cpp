@@ -1,0 +1,133 @@
+// Both programs' command lines as a user meets them: --help and --version without a display,
+// unknown options (Qt's own among them), an option given twice, a missing value, and --help
+// or --version into an output that cannot be written.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kClock = QStringLiteral(UMBRIXWIN);
+const QString kRender = QStringLiteral(UMBRIXWIN_RENDER);
+
+struct Outcome {
+  int status;  // -1: killed by a signal or still running after 20 s
+  QByteArray out;
+  QByteArray err;
+};
+
+// No display of any kind, so that a clock that tried to open one would fail or hang.
+QProcessEnvironment noDisplay(const QString& configHome) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+    env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+  return env;
+}
+
+Outcome run(const QString& program, const QStringList& args, const QString& dir,
+            const QString& stdoutFile = {}) {
+  QProcess p;
+  p.setProcessEnvironment(noDisplay(dir));
+  p.setWorkingDirectory(dir);
+  if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
+  p.start(program, args);
+  if (!p.waitForFinished(20000)) {
+    p.kill();
+    p.waitForFinished();
+    return {-1, {}, p.readAllStandardError()};
+  }
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+          p.readAllStandardError()};
+}
+
+struct Case {
+  const char* name;
+  QString program;
+  QStringList args;
+  int status;
+  const char* outStart;  // standard output starts with this; "" wants it empty
+  const char* err;       // standard error, whole
+};
+
+TEST(Programs, CommandLineTable) {
+  const Case cases[] = {
+      {"clock help", kClock, {"--help"}, 0, "Usage: umbrixwin [OPTION]", ""},
+      {"clock short help", kClock, {"-h"}, 0, "Usage: umbrixwin", ""},
+      {"clock version", kClock, {"--version"}, 0, "umbrixwin 1.0\n", ""},
+      {"clock help wins", kClock, {"-reverse", "--help"}, 0, "Usage: umbrixwin", ""},
+      {"clock unknown", kClock, {"--colour"}, 2, "", "umbrixwin: unknown option '--colour' (see --help)\n"},
+      {"clock word", kClock, {"now"}, 2, "", "umbrixwin: unknown option 'now' (see --help)\n"},
+      {"clock -reverse", kClock, {"-reverse"}, 2, "", "umbrixwin: unknown option '-reverse' (see --help)\n"},
+      {"clock -platform", kClock, {"-platform", "offscreen"}, 2, "",
+       "umbrixwin: unknown option '-platform' (see --help)\n"},
+      {"clock -geometry", kClock, {"-geometry", "10x10"}, 2, "",
+       "umbrixwin: unknown option '-geometry' (see --help)\n"},
+      {"clock -style", kClock, {"-style", "fusion"}, 2, "", "umbrixwin: unknown option '-style' (see --help)\n"},
+      {"clock --platform", kClock, {"--platform=offscreen"}, 2, "",
+       "umbrixwin: unknown option '--platform=offscreen' (see --help)\n"},
+      {"render help", kRender, {"--help"}, 0, "Usage: umbrixwin-render", ""},
+      {"render version", kRender, {"--version"}, 0, "umbrixwin-render 1.0\n", ""},
+      {"render unknown", kRender, {"--colour", "-o", "a.png"}, 2, "",
+       "umbrixwin-render: unknown option '--colour' (see --help)\n"},
+      {"render -reverse", kRender, {"-reverse", "-o", "a.png"}, 2, "",
+       "umbrixwin-render: unknown option '-reverse' (see --help)\n"},
+      {"render -platform", kRender, {"-platform", "offscreen", "-o", "a.png"}, 2, "",
+       "umbrixwin-render: unknown option '-platform' (see --help)\n"},
+      {"render -geometry", kRender, {"-o", "a.png", "-geometry", "10x10"}, 2, "",
+       "umbrixwin-render: unknown option '-geometry' (see --help)\n"},
+      {"render output twice", kRender, {"-o", "a.png", "-o", "b.png"}, 2, "",
+       "umbrixwin-render: option -o/--output given more than once\n"},
+      {"render time twice", kRender, {"--at", "now", "--at=@0", "-o", "a.png"}, 2, "",
+       "umbrixwin-render: option --at given more than once\n"},
+      {"render switch twice", kRender, {"--invert", "-o", "a.png", "--invert"}, 2, "",
+       "umbrixwin-render: option --invert given more than once\n"},
+      {"render missing value", kRender, {"-o", "a.png", "--at"}, 2, "", "umbrixwin-render: --at needs a TIME\n"},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Outcome r = run(c.program, c.args, dir.path());
+    EXPECT_EQ(r.status, c.status) << "case " << c.name << ": stderr " << r.err.toStdString();
+    if (*c.outStart == '\0') {
+      EXPECT_TRUE(r.out.isEmpty()) << "case " << c.name << ": got " << r.out.left(200).toStdString();
+    } else {
+      EXPECT_TRUE(r.out.startsWith(c.outStart))
+          << "case " << c.name << ": want \"" << c.outStart << "\", got " << r.out.left(200).toStdString();
+    }
+    EXPECT_EQ(r.err.toStdString(), c.err) << "case " << c.name;
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::Files | QDir::Hidden)) << "case " << c.name << ": wrote a file";
+  }
+}
+
+// An output that cannot be written is an error, not a silent success: a full device, and a
+// standard output the caller closed.
+TEST(Programs, HelpAndVersionIntoAnOutputThatFails) {
+  ASSERT_TRUE(QFile::exists("/dev/full"));
+  struct Out {
+    const char* name;
+    QString program;
+    const char* option;
+    bool closed;  // false: into /dev/full
+    const char* reason;
+  } cases[] = {
+      {"clock help into a full device", kClock, "--help", false, "No space left on device"},
+      {"clock version, output closed", kClock, "--version", true, "Bad file descriptor"},
+      {"render help into a full device", kRender, "--help", false, "No space left on device"},
+      {"render version into a full device", kRender, "--version", false, "No space left on device"},
+      {"render help, output closed", kRender, "--help", true, "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    const QString program = QFileInfo(c.program).fileName();
+    const Outcome r = c.closed ? run("/bin/sh", {"-c", "exec \"$0\" \"$1\" >&-", c.program, c.option}, dir.path())
+                               : run(c.program, {c.option}, dir.path(), "/dev/full");
+    const std::string want = program.toStdString() + ": cannot write to standard output: " + c.reason + "\n";
+    EXPECT_EQ(r.status, 1) << "case " << c.name;
+    EXPECT_EQ(r.err.toStdString(), want) << "case " << c.name;
+  }
+}
+
+}  // namespace
