@@ -1,10 +1,14 @@
 // umbrixwin-render: writes the clock's map and time band for one instant to an image file,
 // without a window or a display server.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,31 +22,99 @@
 
 namespace {
 
-// Qt's own chatter (missing runtime directory, font warnings, a QImage out of memory) would
-// break the one-line error promise; only fatal messages get through.
-void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtFatalMsg) std::fprintf(stderr, "%s: %s\n", render::kProgram, qPrintable(message));
+// The line said when memory runs out, also where no caller can check it (inside Qt); it names
+// the picture once its size is known. A fixed buffer: saying it must not need memory.
+char memoryLine[64] = "not enough memory to start";
+
+// Standard error's own descriptor while it points at /dev/null, else -1.
+int savedStderr = -1;
+
+void restoreStderr() {
+  if (savedStderr < 0) return;
+  std::fflush(stderr);
+  ::dup2(savedStderr, STDERR_FILENO);
+  ::close(savedStderr);
+  savedStderr = -1;
 }
 
-// Draws, encodes and writes the picture; gives the exit status.
-int drawAndWrite(render::Options& options, int bandHeight) {
-  render::resolveSize(options, bandHeight);
-  QByteArray bytes;
+// Points standard error at /dev/null for its lifetime. Qt's PNG writer lets libpng print its
+// own errors there ("libpng error: insufficient memory"), which would be a second line.
+class SilentStderr {
+ public:
+  SilentStderr() {
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    savedStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (savedStderr >= 0) ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  ~SilentStderr() { restoreStderr(); }
+  SilentStderr(const SilentStderr&) = delete;
+  SilentStderr& operator=(const SilentStderr&) = delete;
+};
+
+// True when the offscreen platform is ours, not the user's: its failing to load then means
+// that memory ran out.
+bool ownPlatform = false;
+
+// The last warning Qt gave about its platform plugin: a fatal message that follows says only
+// that none could be started, the warning says which and why.
+QString platformWarning;
+
+// Qt's own chatter (missing runtime directory, font warnings, a QImage out of memory) would
+// break the one-line error promise. A fatal message (no platform plugin could be started, as
+// when QT_QPA_PLATFORM names none or memory runs out while one loads) ends the program with
+// one line and status 2 instead of an abort.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg && message.contains(QLatin1String("platform plugin"))) platformWarning = message;
+  if (type != QtFatalMsg) return;
+  restoreStderr();
+  QString line = message.section(u'\n', 0, 0);
+  if (ownPlatform) {
+    line = QString::fromLatin1(memoryLine);
+  } else if (!platformWarning.isEmpty()) {
+    line = platformWarning.section(u'\n', 0, 0) + QLatin1String(" (QT_QPA_PLATFORM=") +
+           qEnvironmentVariable("QT_QPA_PLATFORM") + u')';
+  }
+  cli::fail(render::kProgram, line.toStdString());
+  std::_Exit(cli::kBadInput);
+}
+
+// An exception that meets code built without exceptions (Qt's) ends in std::terminate; a
+// bad_alloc there is the same lack of memory as anywhere else.
+[[noreturn]] void onTerminate() {
+  restoreStderr();
   try {
-    bytes = options.format == render::Format::Pbm
-                ? render::encodePbm(render::renderMap(options.when, options.invert))
-                : render::encodePng(render::renderPicture(options.when, options.width, options.height,
-                                                          options.showTime, options.invert, bandHeight));
+    if (const std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
   } catch (const std::bad_alloc&) {
-    bytes.clear();  // a buffer that could not grow: the same lack of memory as a null image
+    std::_Exit(cli::fail(render::kProgram, memoryLine));
+  } catch (...) {
   }
-  if (bytes.isEmpty()) {
-    return cli::fail(render::kProgram, "not enough memory for a " + std::to_string(options.width) + "x" +
-                                           std::to_string(options.height) + " picture");
+  std::abort();
+}
+
+// Installs onTerminate before any library's initialisers run: Qt Gui's own already need
+// memory, and a bad_alloc there would otherwise abort before main.
+void installTerminate(int, char**, char**) {
+  std::set_terminate(onTerminate);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const preinitTerminate)(int, char**,
+                                                                             char**) = installTerminate;
+
+// The picture drawn and encoded; empty when the memory for it could not be had.
+QByteArray drawAndEncode(render::Options& options, int bandHeight) {
+  render::resolveSize(options, bandHeight);
+  std::snprintf(memoryLine, sizeof memoryLine, "not enough memory for a %dx%d picture", options.width,
+                options.height);
+  try {
+    if (options.format == render::Format::Pbm)
+      return render::encodePbm(render::renderMap(options.when, options.invert));
+    return render::encodePng(render::renderPicture(options.when, options.width, options.height,
+                                                   options.showTime, options.invert, bandHeight));
+  } catch (const std::bad_alloc&) {
+    return {};  // a buffer that could not grow: the same lack of memory as a null image
   }
-  std::string error;
-  if (!render::writeOutput(options.output, bytes, &error)) return cli::fail(render::kProgram, error);
-  return 0;
 }
 
 }  // namespace
@@ -62,24 +134,39 @@ int main(int argc, char** argv) {
       break;
   }
 
-  // Only the band needs an application object: its text needs fonts, and its height is the
-  // framework's menu-bar height. Map-only pictures are plain image work.
   render::Options options = parsed.options;
-  const bool band = options.format == render::Format::Png && options.showTime;
   std::unique_ptr<QGuiApplication> app;
-  int bandHeight = 0;
-  if (band) {
-    // Fonts work without a display on the offscreen platform; a platform the user chose wins.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;  // Qt takes none of its own options (-platform, -reverse) from ours
-    app = std::make_unique<QGuiApplication>(qtArgc, argv);
-    // The window's band, in the desktop's fonts.
-    bandHeight = clockface::unscaledBandHeight();
+  QByteArray bytes;
+  {
+    // Fontconfig and libpng print their own complaints to standard error (a configuration
+    // file that cannot be read when memory is short, "libpng error: insufficient memory");
+    // they would break the one-line promise. Our own lines restore it first.
+    const SilentStderr quiet;
+    // Only the band needs an application object: its text needs fonts, and its height is the
+    // framework's menu-bar height. Map-only pictures are plain image work.
+    const bool band = options.format == render::Format::Png && options.showTime;
+    int bandHeight = 0;
+    if (band) {
+      // Fonts work without a display on the offscreen platform; a platform the user chose wins.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        ownPlatform = true;
+      }
+      static int qtArgc = 1;  // Qt takes none of its own options (-platform, -reverse) from ours
+      app = std::make_unique<QGuiApplication>(qtArgc, argv);
+      // The window's band, in the desktop's fonts.
+      bandHeight = clockface::unscaledBandHeight();
+    }
+    // PNG and PBM are built into Qt Gui; without plugin paths Qt does not load every other
+    // image-format plugin (and its libraries) before it picks the built-in writer.
+    QCoreApplication::setLibraryPaths({});
+    bytes = drawAndEncode(options, bandHeight);
   }
-  // PNG and PBM are built into Qt Gui; without plugin paths Qt does not load every other
-  // image-format plugin (and its libraries) before it picks the built-in writer.
-  QCoreApplication::setLibraryPaths({});
-  const int status = drawAndWrite(options, bandHeight);
+  std::string error;
+  const int status = bytes.isEmpty() ? cli::fail(render::kProgram, memoryLine)
+                     : !render::writeOutput(options.output, bytes, &error)
+                         ? cli::fail(render::kProgram, error)
+                         : 0;
   // The output is complete and closed, or the error said. Tearing down the application and its
   // font database would take about as long as the drawing did, so the process ends here.
   std::_Exit(status);

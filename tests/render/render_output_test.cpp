@@ -1,0 +1,236 @@
+// umbrixwin-render's output when it is not a plain file: pipes and devices are written to and
+// never replaced, write errors are reported, and a picture whose memory cannot be had is one
+// line and status 2, never a crash.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  bool crashed;  // ended by a signal, or still running after a minute
+  int status;
+  QByteArray out;
+  QByteArray err;
+};
+
+// Starts the renderer; asLimit > 0 caps its address space (RLIMIT_AS) at that many bytes.
+void start(QProcess& p, const QStringList& args, rlim_t asLimit = 0) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("QT_QPA_PLATFORM");
+  env.insert("TZ", "UTC");
+  p.setProcessEnvironment(env);
+  if (asLimit > 0) {
+    p.setChildProcessModifier([asLimit] {
+      const rlimit limit{asLimit, asLimit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+  }
+  p.start(QStringLiteral(UMBRIXWIN_RENDER), args);
+}
+
+Outcome finish(QProcess& p) {
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return {true, -1, {}, p.readAllStandardError()};
+  }
+  return {p.exitStatus() != QProcess::NormalExit, p.exitCode(), p.readAllStandardOutput(),
+          p.readAllStandardError()};
+}
+
+Outcome run(const QStringList& args, rlim_t asLimit = 0) {
+  QProcess p;
+  start(p, args, asLimit);
+  return finish(p);
+}
+
+mode_t typeOf(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+TEST(RenderOutput, APipeGetsThePngAndStaysAPipe) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.path() + "/pipe";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << std::strerror(errno);
+  QProcess p;
+  start(p, {"--at", "@1782043200", "-o", fifo});
+  QFile reader(fifo);
+  ASSERT_TRUE(reader.open(QIODevice::ReadOnly));  // waits for the renderer to open its end
+  const QByteArray bytes = reader.readAll();
+  const Outcome r = finish(p);
+  ASSERT_FALSE(r.crashed);
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+  const QImage picture = QImage::fromData(bytes, "PNG");
+  EXPECT_EQ(picture.width(), 640);
+  EXPECT_GT(picture.height(), 320);
+  EXPECT_EQ(typeOf(fifo), S_IFIFO);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            QStringList{"pipe"})
+      << "no temporary file left beside it";
+}
+
+// Private copies of /dev/null and /dev/full, made with mknod in a temporary folder, and a link
+// to each: the picture goes into the device, a full one is an error, and every node and link
+// stays what it was.
+TEST(RenderOutput, DevicesAreWrittenToAndNeverReplaced) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString null = dir.path() + "/null", full = dir.path() + "/full";
+  for (const auto& [path, minor] : {std::pair{null, 3}, std::pair{full, 7}}) {
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, minor)) != 0)
+      GTEST_SKIP() << "mknod is not allowed here (" << std::strerror(errno) << "); devices untested";
+  }
+  if (const int fd = ::open(QFile::encodeName(full).constData(), O_WRONLY); fd >= 0) {
+    ::close(fd);
+  } else {
+    GTEST_SKIP() << "device nodes cannot be opened in " << dir.path().toStdString() << " ("
+                 << std::strerror(errno) << "; mounted nodev?)";
+  }
+  ASSERT_TRUE(QFile::link(null, dir.path() + "/link-to-null"));
+  ASSERT_TRUE(QFile::link(full, dir.path() + "/link-to-full"));
+
+  struct Case {
+    const char* name;
+    const char* target;
+    const char* options;  // "" or a second argument list
+    int status;
+    mode_t type;
+  } cases[] = {
+      {"null", "null", "", 0, S_IFCHR},
+      {"null, map only", "null", "--no-time", 0, S_IFCHR},
+      {"link to null", "link-to-null", "", 0, S_IFLNK},
+      {"full", "full", "", 2, S_IFCHR},
+      {"link to full", "link-to-full", "", 2, S_IFLNK},
+  };
+  for (const auto& c : cases) {
+    const QString target = dir.path() + "/" + c.target;
+    QStringList args{"--at", "@1782043200", "-o", target};
+    if (*c.options != '\0') args << c.options;
+    const Outcome r = run(args);
+    ASSERT_FALSE(r.crashed) << "case " << c.name;
+    EXPECT_EQ(r.status, c.status) << "case " << c.name << ": " << r.err.toStdString();
+    if (c.status == 0) {
+      EXPECT_TRUE(r.err.isEmpty()) << "case " << c.name << ": " << r.err.toStdString();
+    } else {
+      EXPECT_EQ(r.err.toStdString(),
+                "umbrixwin-render: cannot write '" + target.toStdString() + "': No space left on device\n")
+          << "case " << c.name;
+    }
+    EXPECT_EQ(typeOf(target), c.type) << "case " << c.name;
+    EXPECT_EQ(typeOf(c.type == S_IFLNK ? QFile::symLinkTarget(target) : target), S_IFCHR)
+        << "case " << c.name;
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 4)
+      << "no temporary file left";
+}
+
+// What is neither a file, a pipe nor a character device is refused and left as it was.
+TEST(RenderOutput, RefusesAFolderAndASocket) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.path() + "/folder.png", socket = dir.path() + "/socket.png";
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(socket);
+  ASSERT_LT(static_cast<std::size_t>(name.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+
+  for (const auto& [path, type, reason] :
+       {std::tuple{folder, S_IFDIR, "Is a directory"},
+        std::tuple{socket, S_IFSOCK, "not a regular file, pipe or character device"}}) {
+    const Outcome r = run({"--at", "@1782043200", "-o", path});
+    ASSERT_FALSE(r.crashed);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.toStdString(),
+              "umbrixwin-render: cannot write '" + path.toStdString() + "': " + reason + "\n");
+    EXPECT_EQ(typeOf(path), type);
+  }
+  ::close(fd);
+  EXPECT_TRUE(QDir(folder).isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
+}
+
+// Under a cap on its address space the renderer either draws the picture or says in one line
+// that the memory could not be had: never a signal, never a second line. Where the cap falls
+// (Qt starting, fonts, the picture, the encoder) depends on the machine, so the test finds the
+// smallest cap at which a small picture is drawn and walks the caps just below it in small
+// steps, then tries the largest picture under caps too small for it.
+TEST(RenderOutput, UnderAnAddressSpaceCapDrawsOrSaysSoInOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any cap allows";
+#else
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.path() + "/map.png";
+  constexpr rlim_t kMiB = 1024 * 1024;
+
+  int pictures = 0, refusals = 0;
+  // Checks one run; gives whether the picture was drawn.
+  auto check = [&](const QStringList& args, rlim_t cap, const char* wantLine) {
+    const Outcome r = run(args, cap);
+    const std::string where = "cap " + std::to_string(cap / 1024) + " KiB, " + args.join(' ').toStdString();
+    EXPECT_FALSE(r.crashed) << where << ": ended by a signal; stderr: " << r.err.toStdString();
+    if (!r.err.startsWith("umbrixwin-render: ") && r.status != 0) {
+      // The system's libraries failed before the program ran: the dynamic loader (127), or
+      // a library's constructor (libgomp: 1). Nothing of ours ran.
+      EXPECT_TRUE(r.status == 127 || r.status == 1)
+          << where << ": status " << r.status << ", " << r.err.toStdString();
+      return false;
+    }
+    if (r.status == 0) {
+      EXPECT_TRUE(r.err.isEmpty()) << where << ": " << r.err.toStdString();
+      ++pictures;
+      return true;
+    }
+    EXPECT_EQ(r.status, 2) << where << ": " << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << where << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("not enough memory")) << where << ": " << r.err.toStdString();
+    if (wantLine != nullptr) {
+      EXPECT_EQ(r.err.toStdString(), wantLine) << where;
+    }
+    ++refusals;
+    return false;
+  };
+
+  const QStringList small{"--at", "@1782043200", "-o", file};
+  rlim_t enough = 0;
+  for (rlim_t cap = 32 * kMiB; cap <= 1024 * kMiB && enough == 0; cap += 8 * kMiB)
+    if (check(small, cap, nullptr)) enough = cap;
+  ASSERT_GT(enough, 0u) << "no cap up to 1 GiB let a 640-wide picture be drawn";
+  for (rlim_t cap = enough - 8 * kMiB; cap < enough; cap += kMiB / 4) check(small, cap, nullptr);
+
+  const QStringList big{"--at", "@1782043200", "--size", "16384x16384", "-o", file};
+  for (rlim_t cap : {enough + 16 * kMiB, enough + 256 * kMiB, enough + 768 * kMiB})
+    check(big, cap, "umbrixwin-render: not enough memory for a 16384x16384 picture\n");
+  EXPECT_GT(refusals, 0);
+  EXPECT_GT(pictures, 0);
+  const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  EXPECT_TRUE(left.isEmpty() || left == QStringList{"map.png"})
+      << "left behind: " << left.join(' ').toStdString();
+#endif
+}
+
+}  // namespace
