@@ -4,6 +4,9 @@
 // gives the values.
 #include "cli/commandline.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QStringList>
 #include <algorithm>
@@ -182,6 +185,15 @@ std::string optionsHelp(std::span<const Option> options) {
 
 std::string versionText(std::string_view program) {
   return std::string(program) + " " UMBRIX_VERSION "\n";
+}
+
+void holdStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open gives the lowest free number, which is fd: those below it are open already.
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != fd) ::close(null);
+  }
 }
 
 int fail(std::string_view program, std::string_view message) {

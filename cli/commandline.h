@@ -57,6 +57,11 @@ std::string optionsHelp(std::span<const Option> options);
 // "PROGRAM VERSION\n", the project's version.
 std::string versionText(std::string_view program);
 
+// Opens /dev/null, read-only, on each of descriptors 0, 1 and 2 that is closed, so that no file
+// the program opens later gets the number of standard output: what is written there still
+// fails, with EBADF ("Bad file descriptor"). Call first thing in main.
+void holdStandardDescriptors();
+
 // Writes "PROGRAM: message\n" to standard error; gives kBadInput.
 int fail(std::string_view program, std::string_view message);
 

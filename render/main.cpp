@@ -120,6 +120,7 @@ QByteArray drawAndEncode(render::Options& options, int bandHeight) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cli::holdStandardDescriptors();
   qInstallMessageHandler(quietQt);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const render::Parsed parsed = render::parseArguments(args, static_cast<std::int64_t>(std::time(nullptr)));

@@ -140,17 +140,17 @@ std::string helpText() {
   Options unused;
   return "Usage: umbrixwin-render [--at TIME] [--size WxH] [--no-time] [--invert] -o FILE\n"
          "\n"
-         "Draws the map and time band that the UmbrixWin clock shows at an instant, and writes them\n"
-         "to an image file. Needs no display.\n"
+         "Draws the map and time band that the UmbrixWin clock shows at an instant, and\n"
+         "writes them to an image file. Needs no display.\n"
          "\n"
          "Options:\n" +
          cli::optionsHelp(optionTable(unused, 0)) +
          "\n"
          "The time line in the band is in the local time zone (TZ), as in the clock.\n"
-         "A file is replaced whole through a temporary file beside it, or left as it was; a pipe\n"
-         "or a device is written to directly.\n"
-         "Exit status: 0 on success; 1 when --help or --version cannot be written; 2 on bad input,\n"
-         "or when the picture cannot be made (not enough memory) or written.\n";
+         "A file is replaced whole through a temporary file beside it, or left as it was;\n"
+         "a pipe or a device is written to directly.\n"
+         "Exit status: 0 on success; 1 when --help or --version cannot be written; 2 on\n"
+         "bad input, or when the picture cannot be made (not enough memory) or written.\n";
 }
 
 std::string versionText() {

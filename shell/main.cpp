@@ -2,10 +2,12 @@
 // closed.
 #include <cstdio>
 
+#include "cli/commandline.h"
 #include "shell/commandline.h"
 #include "shell/umbrixwinapp.h"
 
 int main(int argc, char** argv) {
+  cli::holdStandardDescriptors();
   const shell::CommandLine line = shell::parseCommandLine(argc, argv);
   if (line.exitNow) return *line.exitNow;
   if (!platform::TApplication::displayAvailable()) {

@@ -38,7 +38,8 @@ std::vector<cli::Option> table(Given& g) {
       {.names = {"level"},
        .valueName = "N",
        .help = "how much",
-       .take = note('l', [&g](std::string_view v) { return v == "bad" ? "invalid level 'bad'" : (g.level = v, ""); })},
+       .take = note(
+           'l', [&g](std::string_view v) { return v == "bad" ? "invalid level 'bad'" : (g.level = v, ""); })},
   };
 }
 
@@ -69,10 +70,16 @@ TEST(Parse, GivesTheFirstFaultAsOneLine) {
       {"empty value counts as missing", {"--output="}, K::Error, "--output needs a FILE (or -)"},
       {"empty value is a value elsewhere", {"--name="}, K::Run, ""},
       {"given twice", {"-o", "a", "-o", "b"}, K::Error, "option -o/--output given more than once"},
-      {"given twice, two spellings", {"-o", "a", "--output=b"}, K::Error, "option -o/--output given more than once"},
+      {"given twice, two spellings",
+       {"-o", "a", "--output=b"},
+       K::Error,
+       "option -o/--output given more than once"},
       {"switch given twice", {"-q", "--quiet"}, K::Error, "option -q/--quiet given more than once"},
       {"the first fault wins", {"-q", "-q", "--colour"}, K::Error, "option -q/--quiet given more than once"},
-      {"faults before values", {"--level", "bad", "--colour"}, K::Error, "unknown option '--colour' (see --help)"},
+      {"faults before values",
+       {"--level", "bad", "--colour"},
+       K::Error,
+       "unknown option '--colour' (see --help)"},
       {"a take's error", {"--level", "bad"}, K::Error, "invalid level 'bad'"},
       {"help wins", {"--colour", "-o", "--help"}, K::Help, ""},
       {"short help", {"-h", "-o"}, K::Help, ""},
@@ -114,7 +121,8 @@ TEST(OptionsHelp, ListsEveryOptionWithinEightyColumns) {
   }
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
-  EXPECT_NE(help.find("\n                 ccc"), std::string::npos) << "a long text wraps under itself:\n" << help;
+  EXPECT_NE(help.find("\n                 ccc"), std::string::npos) << "a long text wraps under itself:\n"
+                                                                    << help;
 }
 
 }  // namespace

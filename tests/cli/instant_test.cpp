@@ -46,7 +46,8 @@ TEST(ParseTime, AcceptsIsoNowAndSecondsAndRejectsTheRest) {
     const auto got = cli::parseTime(c.text, kNow, &error);
     if (c.want < 0) {
       EXPECT_FALSE(got) << "case " << c.name << ": want an error, got " << got.value_or(0);
-      EXPECT_NE(error.find(c.text), std::string::npos) << "case " << c.name << ": error names the input: " << error;
+      EXPECT_NE(error.find(c.text), std::string::npos)
+          << "case " << c.name << ": error names the input: " << error;
     } else {
       EXPECT_EQ(got.value_or(-1), c.want) << "case " << c.name << " (" << error << ")";
     }
@@ -71,7 +72,8 @@ TEST(ParseTime, SaysWhyAValidIsoTimeCannotBeUsed) {
       {"leap second, local", "Europe/Berlin", "2017-01-01T00:59:60", -1, "leap seconds|00:59:59"},
       {"skipped in Berlin", "Europe/Berlin", "2026-03-29T02:30:00", -1, "does not exist in Europe/Berlin"},
       {"skipped, with milliseconds", "Europe/Berlin", "2026-03-29T02:00:00.500", -1, "does not exist"},
-      {"skipped in New York", "America/New_York", "2026-03-08T02:30:00", -1, "does not exist in America/New_York"},
+      {"skipped in New York", "America/New_York", "2026-03-08T02:30:00", -1,
+       "does not exist in America/New_York"},
       {"last second before the gap", "Europe/Berlin", "2026-03-29T01:59:59", 1774745999, nullptr},
       {"first second after the gap", "Europe/Berlin", "2026-03-29T03:00:00", 1774746000, nullptr},
       {"the gap's hour in UTC", "Europe/Berlin", "2026-03-29T02:30:00Z", 1774751400, nullptr},
@@ -91,13 +93,14 @@ TEST(ParseTime, SaysWhyAValidIsoTimeCannotBeUsed) {
       continue;
     }
     EXPECT_FALSE(got) << "case " << c.name << ": want an error, got " << got.value_or(0);
-    EXPECT_NE(error.find(c.text), std::string::npos) << "case " << c.name << ": error names the input: " << error;
+    EXPECT_NE(error.find(c.text), std::string::npos)
+        << "case " << c.name << ": error names the input: " << error;
     std::string parts = c.errorParts;
     for (std::size_t from = 0; from <= parts.size();) {
       const std::size_t bar = std::min(parts.find('|', from), parts.size());
       const std::string part = parts.substr(from, bar - from);
-      EXPECT_NE(error.find(part), std::string::npos) << "case " << c.name << ": want \"" << part << "\" in \""
-                                                     << error << "\"";
+      EXPECT_NE(error.find(part), std::string::npos)
+          << "case " << c.name << ": want \"" << part << "\" in \"" << error << "\"";
       from = bar + 1;
     }
   }

@@ -21,7 +21,8 @@ struct Outcome {
 // No display of any kind, so that a clock that tried to open one would fail or hang.
 QProcessEnvironment noDisplay(const QString& configHome) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+  for (const char* name :
+       {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
     env.remove(QString::fromLatin1(name));
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
   return env;
@@ -61,30 +62,80 @@ TEST(Programs, CommandLineTable) {
       {"clock unknown", kClock, {"--colour"}, 2, "", "umbrixwin: unknown option '--colour' (see --help)\n"},
       {"clock word", kClock, {"now"}, 2, "", "umbrixwin: unknown option 'now' (see --help)\n"},
       {"clock -reverse", kClock, {"-reverse"}, 2, "", "umbrixwin: unknown option '-reverse' (see --help)\n"},
-      {"clock -platform", kClock, {"-platform", "offscreen"}, 2, "",
+      {"clock -platform",
+       kClock,
+       {"-platform", "offscreen"},
+       2,
+       "",
        "umbrixwin: unknown option '-platform' (see --help)\n"},
-      {"clock -geometry", kClock, {"-geometry", "10x10"}, 2, "",
+      {"clock -geometry",
+       kClock,
+       {"-geometry", "10x10"},
+       2,
+       "",
        "umbrixwin: unknown option '-geometry' (see --help)\n"},
-      {"clock -style", kClock, {"-style", "fusion"}, 2, "", "umbrixwin: unknown option '-style' (see --help)\n"},
-      {"clock --platform", kClock, {"--platform=offscreen"}, 2, "",
+      {"clock -style",
+       kClock,
+       {"-style", "fusion"},
+       2,
+       "",
+       "umbrixwin: unknown option '-style' (see --help)\n"},
+      {"clock --platform",
+       kClock,
+       {"--platform=offscreen"},
+       2,
+       "",
        "umbrixwin: unknown option '--platform=offscreen' (see --help)\n"},
       {"render help", kRender, {"--help"}, 0, "Usage: umbrixwin-render", ""},
       {"render version", kRender, {"--version"}, 0, "umbrixwin-render 1.0\n", ""},
-      {"render unknown", kRender, {"--colour", "-o", "a.png"}, 2, "",
+      {"render unknown",
+       kRender,
+       {"--colour", "-o", "a.png"},
+       2,
+       "",
        "umbrixwin-render: unknown option '--colour' (see --help)\n"},
-      {"render -reverse", kRender, {"-reverse", "-o", "a.png"}, 2, "",
+      {"render -reverse",
+       kRender,
+       {"-reverse", "-o", "a.png"},
+       2,
+       "",
        "umbrixwin-render: unknown option '-reverse' (see --help)\n"},
-      {"render -platform", kRender, {"-platform", "offscreen", "-o", "a.png"}, 2, "",
+      {"render -platform",
+       kRender,
+       {"-platform", "offscreen", "-o", "a.png"},
+       2,
+       "",
        "umbrixwin-render: unknown option '-platform' (see --help)\n"},
-      {"render -geometry", kRender, {"-o", "a.png", "-geometry", "10x10"}, 2, "",
+      {"render -geometry",
+       kRender,
+       {"-o", "a.png", "-geometry", "10x10"},
+       2,
+       "",
        "umbrixwin-render: unknown option '-geometry' (see --help)\n"},
-      {"render output twice", kRender, {"-o", "a.png", "-o", "b.png"}, 2, "",
+      {"render output twice",
+       kRender,
+       {"-o", "a.png", "-o", "b.png"},
+       2,
+       "",
        "umbrixwin-render: option -o/--output given more than once\n"},
-      {"render time twice", kRender, {"--at", "now", "--at=@0", "-o", "a.png"}, 2, "",
+      {"render time twice",
+       kRender,
+       {"--at", "now", "--at=@0", "-o", "a.png"},
+       2,
+       "",
        "umbrixwin-render: option --at given more than once\n"},
-      {"render switch twice", kRender, {"--invert", "-o", "a.png", "--invert"}, 2, "",
+      {"render switch twice",
+       kRender,
+       {"--invert", "-o", "a.png", "--invert"},
+       2,
+       "",
        "umbrixwin-render: option --invert given more than once\n"},
-      {"render missing value", kRender, {"-o", "a.png", "--at"}, 2, "", "umbrixwin-render: --at needs a TIME\n"},
+      {"render missing value",
+       kRender,
+       {"-o", "a.png", "--at"},
+       2,
+       "",
+       "umbrixwin-render: --at needs a TIME\n"},
   };
   for (const auto& c : cases) {
     QTemporaryDir dir;
@@ -98,7 +149,8 @@ TEST(Programs, CommandLineTable) {
           << "case " << c.name << ": want \"" << c.outStart << "\", got " << r.out.left(200).toStdString();
     }
     EXPECT_EQ(r.err.toStdString(), c.err) << "case " << c.name;
-    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::Files | QDir::Hidden)) << "case " << c.name << ": wrote a file";
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::Files | QDir::Hidden))
+        << "case " << c.name << ": wrote a file";
   }
 }
 
@@ -122,12 +174,61 @@ TEST(Programs, HelpAndVersionIntoAnOutputThatFails) {
   for (const auto& c : cases) {
     QTemporaryDir dir;
     const QString program = QFileInfo(c.program).fileName();
-    const Outcome r = c.closed ? run("/bin/sh", {"-c", "exec \"$0\" \"$1\" >&-", c.program, c.option}, dir.path())
-                               : run(c.program, {c.option}, dir.path(), "/dev/full");
+    const Outcome r = c.closed
+                          ? run("/bin/sh", {"-c", "exec \"$0\" \"$1\" >&-", c.program, c.option}, dir.path())
+                          : run(c.program, {c.option}, dir.path(), "/dev/full");
     const std::string want = program.toStdString() + ": cannot write to standard output: " + c.reason + "\n";
     EXPECT_EQ(r.status, 1) << "case " << c.name;
     EXPECT_EQ(r.err.toStdString(), want) << "case " << c.name;
   }
+}
+
+// Good ISO 8601 that names no instant a picture can show: the line says why, not "expected
+// ISO 8601".
+TEST(Programs, ImpossibleInstantsSayWhy) {
+  const struct {
+    const char* tz;
+    const char* at;
+    const char* err;
+  } cases[] = {
+      {"UTC", "2016-12-31T23:59:60Z",
+       "umbrixwin-render: invalid time '2016-12-31T23:59:60Z': leap seconds cannot be shown; use "
+       "'2016-12-31T23:59:59Z', the second before\n"},
+      {"Europe/Berlin", "2026-03-29T02:30:00",
+       "umbrixwin-render: invalid time '2026-03-29T02:30:00': it does not exist in Europe/Berlin, whose "
+       "clocks "
+       "skip it at a daylight-saving change\n"},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    QProcess p;
+    QProcessEnvironment env = noDisplay(dir.path());
+    env.insert(QStringLiteral("TZ"), QString::fromLatin1(c.tz));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(kRender, {"--at", c.at, "-o", "a.png"});
+    ASSERT_TRUE(p.waitForFinished(20000)) << c.at;
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.at;
+    EXPECT_EQ(p.exitCode(), 2) << c.at;
+    EXPECT_EQ(p.readAllStandardError().toStdString(), c.err);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::Files | QDir::Hidden)) << c.at << ": wrote a file";
+  }
+}
+
+// Qt's options are gone from the command line, its environment is not: QT_QPA_PLATFORM still
+// chooses the platform, so the clock runs without any display on the offscreen one.
+TEST(Programs, ClockTakesItsPlatformFromTheEnvironment) {
+  QTemporaryDir dir;
+  QProcess p;
+  QProcessEnvironment env = noDisplay(dir.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.start(kClock, {});
+  ASSERT_TRUE(p.waitForStarted());
+  EXPECT_FALSE(p.waitForFinished(1500))
+      << "the clock ended: status " << p.exitCode() << ", " << p.readAllStandardError().toStdString();
+  p.kill();
+  p.waitForFinished();
 }
 
 }  // namespace

@@ -87,6 +87,32 @@ TEST(RenderOutput, APipeGetsThePngAndStaysAPipe) {
       << "no temporary file left beside it";
 }
 
+// -o - into a standard output that cannot take the picture: one line naming why, status 2.
+// A closed one stays closed for the picture even though Qt opens files of its own meanwhile.
+TEST(RenderOutput, AStandardOutputThatFailsIsReported) {
+  const struct {
+    const char* name;
+    bool closed;  // false: into /dev/full
+    const char* reason;
+  } cases[] = {{"full", false, "No space left on device"}, {"closed", true, "Bad file descriptor"}};
+  for (const auto& c : cases) {
+    QProcess p;
+    if (c.closed) {
+      p.start("/bin/sh",
+              {"-c", "exec \"$0\" \"$@\" >&-", UMBRIXWIN_RENDER, "--at", "@1782043200", "-o", "-"});
+    } else {
+      p.setStandardOutputFile("/dev/full");
+      p.start(UMBRIXWIN_RENDER, {"--at", "@1782043200", "-o", "-"});
+    }
+    const Outcome r = finish(p);
+    ASSERT_FALSE(r.crashed) << "case " << c.name;
+    EXPECT_EQ(r.status, 2) << "case " << c.name;
+    EXPECT_EQ(r.err.toStdString(),
+              std::string("umbrixwin-render: cannot write to standard output: ") + c.reason + "\n")
+        << "case " << c.name;
+  }
+}
+
 // Private copies of /dev/null and /dev/full, made with mknod in a temporary folder, and a link
 // to each: the picture goes into the device, a full one is an error, and every node and link
 // stays what it was.
