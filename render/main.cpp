@@ -37,8 +37,8 @@ void restoreStderr() {
   savedStderr = -1;
 }
 
-// Points standard error at /dev/null for its lifetime. Qt's PNG writer lets libpng print its
-// own errors there ("libpng error: insufficient memory"), which would be a second line.
+// Points standard error at /dev/null for its lifetime, for the libraries below Qt that print
+// there themselves; our own lines call restoreStderr first.
 class SilentStderr {
  public:
   SilentStderr() {
