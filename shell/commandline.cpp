@@ -14,7 +14,9 @@ constexpr const char* kProgram = "umbrixwin";
 // One line per option, storing into o, e.g.
 //   {.names = {"on-top"}, .help = "keep the clock above other windows", .take = cli::setFlag(o.onTop)},
 //   {.names = {"home"}, .valueName = "PLACE", .help = "...", .take = cli::setText(o.home)},
-std::vector<cli::Option> optionTable([[maybe_unused]] ClockOptions& o) { return {}; }
+std::vector<cli::Option> optionTable([[maybe_unused]] ClockOptions& o) {
+  return {};
+}
 
 std::string helpText(std::span<const cli::Option> table) {
   return "Usage: umbrixwin [OPTION]...\n"

@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::int64_t kNow = 1782043200;  // 2026-06-21T12:00:00Z
 
-render::Parsed parse(std::vector<std::string> args) { return render::parseArguments(args, kNow); }
+render::Parsed parse(std::vector<std::string> args) {
+  return render::parseArguments(args, kNow);
+}
 
 struct ArgsCase {
   const char* name;
@@ -37,7 +39,9 @@ TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
       {"unknown option", {"--colour", "-o", "a.png"}, "unknown option '--colour'"},
       {"flag with value", {"--invert=yes", "-o", "a.png"}, "unknown option"},
       {"pbm is never scaled", {"--size", "100x100", "-o", "a.pbm"}, "--size does not apply"},
-      {"all good", {"--at", "@1782043200", "--size", "1x16384", "--no-time", "--invert", "-o", "A.PNG"}, nullptr},
+      {"all good",
+       {"--at", "@1782043200", "--size", "1x16384", "--no-time", "--invert", "-o", "A.PNG"},
+       nullptr},
       {"pbm", {"--output=map.pbm"}, nullptr},
       {"stdout", {"-o", "-"}, nullptr},
   };
@@ -89,7 +93,8 @@ TEST(ParseArguments, HelpAndVersionWinOverEverythingElse) {
   EXPECT_EQ(parse({"-h"}).kind, render::Parsed::Help);
   EXPECT_EQ(parse({"--version"}).kind, render::Parsed::Version);
   const std::string help = render::helpText();
-  for (const char* option : {"--at", "--size", "--no-time", "--invert", "-o", "--help", "--version", "Example"}) {
+  for (const char* option :
+       {"--at", "--size", "--no-time", "--invert", "-o", "--help", "--version", "Example"}) {
     EXPECT_NE(help.find(option), std::string::npos) << "--help does not mention " << option;
   }
 }
