@@ -92,24 +92,30 @@ TEST(RenderOutput, APipeGetsThePngAndStaysAPipe) {
 TEST(RenderOutput, AStandardOutputThatFailsIsReported) {
   const struct {
     const char* name;
-    bool closed;  // false: into /dev/full
-    const char* reason;
-  } cases[] = {{"full", false, "No space left on device"}, {"closed", true, "Bad file descriptor"}};
+    const char* output;  // -o's value
+    bool closed;         // false: standard output is /dev/full
+    const char* err;
+  } cases[] = {
+      {"full", "-", false, "umbrixwin-render: cannot write to standard output: No space left on device\n"},
+      {"closed", "-", true, "umbrixwin-render: cannot write to standard output: Bad file descriptor\n"},
+      {"full, by name", "/dev/stdout", false,
+       "umbrixwin-render: cannot write '/dev/stdout': No space left on device\n"},
+      {"closed, by name", "/dev/stdout", true,
+       "umbrixwin-render: cannot write '/dev/stdout': Bad file descriptor\n"},
+  };
   for (const auto& c : cases) {
     QProcess p;
+    const QStringList args{"--at", "@1782043200", "-o", c.output};
     if (c.closed) {
-      p.start("/bin/sh",
-              {"-c", "exec \"$0\" \"$@\" >&-", UMBRIXWIN_RENDER, "--at", "@1782043200", "-o", "-"});
+      p.start("/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" >&-", UMBRIXWIN_RENDER} + args);
     } else {
       p.setStandardOutputFile("/dev/full");
-      p.start(UMBRIXWIN_RENDER, {"--at", "@1782043200", "-o", "-"});
+      p.start(UMBRIXWIN_RENDER, args);
     }
     const Outcome r = finish(p);
     ASSERT_FALSE(r.crashed) << "case " << c.name;
     EXPECT_EQ(r.status, 2) << "case " << c.name;
-    EXPECT_EQ(r.err.toStdString(),
-              std::string("umbrixwin-render: cannot write to standard output: ") + c.reason + "\n")
-        << "case " << c.name;
+    EXPECT_EQ(r.err.toStdString(), c.err) << "case " << c.name;
   }
 }
 
