@@ -65,32 +65,37 @@ const Option* find(std::span<const Option> all, std::string_view name) {
   return nullptr;
 }
 
-// The first fault of args in command-line order, or an empty string: an argument that is no
-// option (a one-letter name takes one dash, a longer one two), a value given to a switch, a
-// missing value, an option given twice. What Qt's parser accepts beyond this is refused here.
-std::string firstFault(std::span<const Option> all, std::span<const std::string> args) {
+// The first fault of args in command-line order: an argument that is no option (a one-letter
+// name takes one dash, a longer one two; the programs take no words, nor "--"), a value given
+// to a switch, a missing value, an option given twice. What Qt's parser accepts beyond this is
+// refused here.
+struct Fault {
+  std::size_t at;       // index of the argument at fault; args.size() when there is none
+  std::string message;  // empty when there is none
+};
+
+Fault firstFault(std::span<const Option> all, std::span<const std::string> args) {
   std::vector<const Option*> seen;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "--") return i + 1 < args.size() ? unknown(args[i + 1]) : std::string();
-    if (arg.size() < 2 || arg[0] != '-') return unknown(arg);  // the programs take no words
+    if (arg.size() < 2 || arg[0] != '-' || arg == "--") return {i, unknown(arg)};
     const bool twoDashes = arg[1] == '-';
     std::string_view name = arg.substr(twoDashes ? 2 : 1);
     const std::size_t eq = twoDashes ? name.find('=') : std::string_view::npos;
     const bool inlineValue = eq != std::string_view::npos;
     name = name.substr(0, eq);
     const Option* o = find(all, name);
-    if (o == nullptr || (name.size() == 1) == twoDashes) return unknown(arg);
-    if (inlineValue && !takesValue(*o)) return unknown(arg);
+    if (o == nullptr || (name.size() == 1) == twoDashes) return {i, unknown(arg)};
+    if (inlineValue && !takesValue(*o)) return {i, unknown(arg)};
     if (std::find(seen.begin(), seen.end(), o) != seen.end())
-      return "option " + allSpellings(*o) + " given more than once";
+      return {i, "option " + allSpellings(*o) + " given more than once"};
     seen.push_back(o);
     if (takesValue(*o) && !inlineValue) {
-      if (i + 1 == args.size()) return missing(*o, arg);
+      if (i + 1 == args.size()) return {i, missing(*o, arg)};
       ++i;
     }
   }
-  return {};
+  return {args.size(), {}};
 }
 
 // Word-wraps text into lines from column kHelpColumn to kHelpWidth.
@@ -146,26 +151,25 @@ Outcome parse(std::span<const Option> options, std::span<const std::string> args
     for (const std::string& n : o.names) names << toQt(n);
     qt.addOption(QCommandLineOption(names, toQt(o.help), toQt(o.valueName)));
   }
-  QStringList qtArgs{QStringLiteral("program")};  // Qt's parser skips the program's name
-  for (const std::string& a : args) qtArgs << toQt(a);
   // --help and --version answer whatever else the line holds, even where they stand as another
   // option's value (-o --help), as users expect.
   for (const std::string& a : args) {
     if (a == "-h" || a == "--help") return {Outcome::Help, {}};
     if (a == "--version") return {Outcome::Version, {}};
   }
-  const bool parsed = qt.parse(qtArgs);
-  const QStringList given = qt.optionNames();  // in command-line order, as written
-
-  if (std::string fault = firstFault(all, args); !fault.empty()) return {Outcome::Error, fault};
-  if (!parsed) return {Outcome::Error, fromQt(qt.errorText().split(u'\n').first())};
-
-  for (const QString& name : given) {
+  // The options before the first fault are taken in command-line order, so that the line
+  // names the first thing wrong (--at -o a.png: the time '-o', not the word 'a.png').
+  const Fault fault = firstFault(all, args);
+  QStringList qtArgs{QStringLiteral("program")};  // Qt's parser skips the program's name
+  for (std::size_t i = 0; i < fault.at; ++i) qtArgs << toQt(args[i]);
+  if (!qt.parse(qtArgs)) return {Outcome::Error, fromQt(qt.errorText().split(u'\n').first())};
+  for (const QString& name : qt.optionNames()) {  // in command-line order, as written
     const Option* o = find(all, fromQt(name));
     const std::string value = takesValue(*o) ? fromQt(qt.value(name)) : std::string();
     if (o->emptyIsMissing && value.empty()) return {Outcome::Error, missing(*o, spelled(fromQt(name)))};
     if (std::string error = o->take(value); !error.empty()) return {Outcome::Error, error};
   }
+  if (!fault.message.empty()) return {Outcome::Error, fault.message};
   return {Outcome::Run, {}};
 }
 

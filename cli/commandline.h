@@ -44,10 +44,10 @@ struct Outcome {
 
 // Parses args (without the program's name) against options and the two every program has,
 // -h/--help and --version. --help or --version anywhere wins over everything else (whichever
-// comes first). Otherwise the first fault in command-line order is the error: an unknown
-// option or a word that is no option's value ("unknown option '-x' (see --help)"), a value
-// given to a switch (the same), a missing value, an option given twice; then each option's
-// take, in command-line order, until one fails.
+// comes first). Otherwise each option's take runs in command-line order, and the first fault in
+// that order is the error: a take's own, an unknown option or a word that is no option's value
+// ("unknown option '-x' (see --help)"), a value given to a switch (the same), a missing value,
+// an option given twice.
 Outcome parse(std::span<const Option> options, std::span<const std::string> args);
 
 // The lines of --help that list options and the two every program has, each as
