@@ -254,9 +254,12 @@ TEST(RenderOutput, UnderAnAddressSpaceCapDrawsOrSaysSoInOneLine) {
   ASSERT_GT(enough, 0u) << "no cap up to 1 GiB let a 640-wide picture be drawn";
   for (rlim_t cap = enough - 8 * kMiB; cap < enough; cap += kMiB / 4) check(small, cap, nullptr);
 
-  const QStringList big{"--at", "@1782043200", "--size", "16384x16384", "-o", file};
-  for (rlim_t cap : {enough + 16 * kMiB, enough + 256 * kMiB, enough + 768 * kMiB})
-    check(big, cap, "umbrixwin-render: not enough memory for a 16384x16384 picture\n");
+  // With and without the band: the map alone is drawn without starting Qt's platform.
+  for (const char* band : {"--invert", "--no-time"}) {
+    const QStringList big{"--at", "@1782043200", band, "--size", "16384x16384", "-o", file};
+    for (rlim_t cap : {enough + 16 * kMiB, enough + 256 * kMiB, enough + 768 * kMiB})
+      check(big, cap, "umbrixwin-render: not enough memory for a 16384x16384 picture\n");
+  }
   EXPECT_GT(refusals, 0);
   EXPECT_GT(pictures, 0);
   const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
