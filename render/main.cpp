@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setLibraryPaths({});
     bytes = drawAndEncode(options, bandHeight);
   }
+  // A pipe whose reader has gone is a write error like any other (EPIPE, one line, status 2),
+  // not a silent end by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   std::string error;
   const int status = bytes.isEmpty() ? cli::fail(render::kProgram, memoryLine)
                      : !render::writeOutput(options.output, bytes, &error)

@@ -87,6 +87,26 @@ TEST(RenderOutput, APipeGetsThePngAndStaysAPipe) {
       << "no temporary file left beside it";
 }
 
+// A reader that goes away after the first bytes: a write error like any other, not a silent
+// death by SIGPIPE. The picture is far larger than a pipe's buffer, so the writer meets it.
+TEST(RenderOutput, APipeWhoseReaderLeavesIsAWriteError) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.path() + "/pipe";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << std::strerror(errno);
+  QProcess p;
+  start(p, {"--at", "@1782043200", "--size", "4000x4000", "-o", fifo});
+  QFile reader(fifo);
+  ASSERT_TRUE(reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+  EXPECT_EQ(reader.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+  reader.close();
+  const Outcome r = finish(p);
+  ASSERT_FALSE(r.crashed) << "ended by a signal";
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.toStdString(),
+            "umbrixwin-render: cannot write '" + fifo.toStdString() + "': Broken pipe\n");
+}
+
 // -o - into a standard output that cannot take the picture: one line naming why, status 2.
 // A closed one stays closed for the picture even though Qt opens files of its own meanwhile.
 TEST(RenderOutput, AStandardOutputThatFailsIsReported) {
