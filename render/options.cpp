@@ -107,6 +107,10 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
   p.options.when = nowSeconds;
   const std::vector<cli::Option> table = optionTable(p.options, nowSeconds);
   const cli::Outcome outcome = cli::parse(table, args);
+  static_assert(Parsed::Run == int{cli::Outcome::Run} && Parsed::Help == int{cli::Outcome::Help} &&
+                    Parsed::Version == int{cli::Outcome::Version} &&
+                    Parsed::Error == int{cli::Outcome::Error},
+                "the kinds convert one to one");
   p.kind = static_cast<Parsed::Kind>(outcome.kind);
   p.error = outcome.error;
   if (p.kind != Parsed::Run) return p;
