@@ -92,7 +92,7 @@ class Clock {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(qEnvironmentVariable("UMBRIXWIN"), QStringList());
     EXPECT_TRUE(process_.waitForStarted()) << "UMBRIXWIN=" << qEnvironmentVariable("UMBRIXWIN").toStdString();
-    waitFor([this] { return !windows().isEmpty(); });
+    waitFor([this] { return !windows().isEmpty(); }, 30);  // a loaded machine starts slowly
     const QStringList w = windows();
     if (!w.isEmpty()) window_ = w.front();
   }
