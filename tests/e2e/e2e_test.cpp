@@ -283,8 +283,10 @@ int badMapRows(const QImage& shot, int cx, int cy) {
       const bool coast = ((large_map_bits[80 * y + x / 8] >> (x % 8)) & 1) != 0;
       const bool inverted = (p == kWhite) != coast;
       if (p != kWhite && p != kBlack) changes += 3;  // not map at all
-      if (x == 0) first = inverted;
-      else if (inverted != prev) ++changes;
+      if (x == 0)
+        first = inverted;
+      else if (inverted != prev)
+        ++changes;
       prev = inverted;
     }
     if (prev != first) ++changes;
@@ -315,13 +317,16 @@ BandPixels bandPixels(const QImage& shot, int cx, int cy, int width, int top, in
   for (int y = top; y < top + rows; ++y)
     for (int x = 0; x < width; ++x) {
       const QRgb p = shot.pixel(cx + x, cy + y);
-      if (p == kGrey) ++b.grey;
-      else if (p == kBlack) ++b.black;
+      if (p == kGrey)
+        ++b.grey;
+      else if (p == kBlack)
+        ++b.black;
       else if (p == kRed) {
         ++b.red;
         if (b.firstRed < 0 || x < b.firstRed) b.firstRed = x;
         b.lastRed = std::max(b.lastRed, x);
-      } else ++b.other;
+      } else
+        ++b.other;
     }
   return b;
 }
@@ -375,7 +380,8 @@ TEST(EndToEnd, HideAndShowTimeRepaintAtOnce) {
   // to the end of the screenshot.
   const auto switchAndShoot = [&](const QString& name, QImage& shot) {
     xdotool({"key", "F10"});
-    EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << name.toStdString() << ": menu opened";
+    EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; }))
+        << name.toStdString() << ": menu opened";
     QElapsedTimer t;
     t.start();
     xdotool({"key", "t"});
@@ -386,16 +392,18 @@ TEST(EndToEnd, HideAndShowTimeRepaintAtOnce) {
     QImage hidden, shown;
     const qint64 hideMs = switchAndShoot("hidden.png", hidden);
     // Show Time is judged from a hidden band on the screen, however long that took to show.
-    const bool wasHidden = waitFor([&] {
-      const QImage now = screenshot("hidden-later.png");
-      const BandPixels b = bandPixels(now, cx, cy, 640, 320, band);
-      return b.grey + b.red == 0 && badMapRows(now, cx, cy) > 100;
-    }, 15);
+    const bool wasHidden = waitFor(
+        [&] {
+          const QImage now = screenshot("hidden-later.png");
+          const BandPixels b = bandPixels(now, cx, cy, 640, 320, band);
+          return b.grey + b.red == 0 && badMapRows(now, cx, cy) > 100;
+        },
+        15);
     EXPECT_TRUE(wasHidden) << "Hide Time never took the band away";
     const qint64 showMs = switchAndShoot("shown.png", shown);
     if (hideMs > 300 || showMs > 300) {
-      std::printf("screenshots %lld and %lld ms after the switch; trying again\n", static_cast<long long>(hideMs),
-                  static_cast<long long>(showMs));
+      std::printf("screenshots %lld and %lld ms after the switch; trying again\n",
+                  static_cast<long long>(hideMs), static_cast<long long>(showMs));
       continue;
     }
     std::printf("screenshots %lld and %lld ms after the switch\n", static_cast<long long>(hideMs),
