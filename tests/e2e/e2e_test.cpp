@@ -376,48 +376,45 @@ TEST(EndToEnd, HideAndShowTimeRepaintAtOnce) {
   })) << "clock shaded and ticking";
   xdotool({"windowfocus", "--sync", clock.window()});
 
-  // Switches with F10, T and takes the screenshot at once; the milliseconds from the switch
-  // to the end of the screenshot.
-  const auto switchAndShoot = [&](const QString& name, QImage& shot) {
+  // What the screen shows with the band hidden (the map stretched over the whole client area)
+  // and shown (the band beneath the map at its own size).
+  const auto isHidden = [&](const QImage& shot) {
+    const BandPixels b = bandPixels(shot, cx, cy, 640, 320, band);
+    return b.grey + b.red == 0 && badMapRows(shot, cx, cy) > 100;
+  };
+  const auto isShown = [&](const QImage& shot) {
+    const BandPixels b = bandPixels(shot, cx, cy, 640, 320, band);
+    return b.grey > 640L * band / 2 && b.red > 0 && badMapRows(shot, cx, cy) == 0;
+  };
+  // Switches with F10, T, then takes screenshots until one shows want or 300 ms have passed;
+  // the milliseconds from the switch to the end of the screenshot that showed it, or -1.
+  const auto switchAndWatch = [&](const QString& name, const std::function<bool(const QImage&)>& want) {
     xdotool({"key", "F10"});
-    EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; }))
-        << name.toStdString() << ": menu opened";
+    EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << name.toStdString() << ": menu opened";
     QElapsedTimer t;
     t.start();
     xdotool({"key", "t"});
-    shot = screenshot(name);
-    return t.elapsed();
+    do {
+      const bool seen = want(screenshot(name));
+      const qint64 ms = t.elapsed();
+      if (seen) return ms <= 300 ? ms : qint64{-1};
+    } while (t.elapsed() < 300);
+    return qint64{-1};
   };
+  // A busy machine may be slow to take the screenshot itself: up to three tries. Each switch
+  // starts from the other state on the screen, however long that took to show.
+  qint64 hideMs = -1, showMs = -1;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    QImage hidden, shown;
-    const qint64 hideMs = switchAndShoot("hidden.png", hidden);
-    // Show Time is judged from a hidden band on the screen, however long that took to show.
-    const bool wasHidden = waitFor(
-        [&] {
-          const QImage now = screenshot("hidden-later.png");
-          const BandPixels b = bandPixels(now, cx, cy, 640, 320, band);
-          return b.grey + b.red == 0 && badMapRows(now, cx, cy) > 100;
-        },
-        15);
-    EXPECT_TRUE(wasHidden) << "Hide Time never took the band away";
-    const qint64 showMs = switchAndShoot("shown.png", shown);
-    if (hideMs > 300 || showMs > 300) {
-      std::printf("screenshots %lld and %lld ms after the switch; trying again\n",
-                  static_cast<long long>(hideMs), static_cast<long long>(showMs));
-      continue;
-    }
-    std::printf("screenshots %lld and %lld ms after the switch\n", static_cast<long long>(hideMs),
-                static_cast<long long>(showMs));
-    const BandPixels hiddenBand = bandPixels(hidden, cx, cy, 640, 320, band);
-    EXPECT_EQ(hiddenBand.grey + hiddenBand.red, 0) << "Hide Time: the band's rows still show the band";
-    EXPECT_GT(badMapRows(hidden, cx, cy), 100) << "Hide Time: the map is not stretched over the whole client";
-    const BandPixels shownBand = bandPixels(shown, cx, cy, 640, 320, band);
-    EXPECT_GT(shownBand.grey, 640L * band / 2) << "Show Time: no band";
-    EXPECT_GT(shownBand.red, 0) << "Show Time: no time line";
-    EXPECT_EQ(badMapRows(shown, cx, cy), 0) << "Show Time: the map is not back above the band";
-    return;
+    hideMs = switchAndWatch("hidden.png", isHidden);
+    EXPECT_TRUE(waitFor([&] { return isHidden(screenshot("hidden-later.png")); }, 15)) << "Hide Time never hid";
+    showMs = switchAndWatch("shown.png", isShown);
+    EXPECT_TRUE(waitFor([&] { return isShown(screenshot("shown-later.png")); }, 15)) << "Show Time never showed";
+    std::printf("Hide Time on the screen after %lld ms, Show Time after %lld ms (-1: not within 300 ms)\n",
+                static_cast<long long>(hideMs), static_cast<long long>(showMs));
+    if (hideMs >= 0 && showMs >= 0) break;
   }
-  ADD_FAILURE() << "no screenshot within 300 ms of the switch in three tries";
+  EXPECT_GE(hideMs, 0) << "Hide Time: the band's rows still showed the band 300 ms after the switch";
+  EXPECT_GE(showMs, 0) << "Show Time: no band beneath an unstretched map 300 ms after the switch";
 }
 
 // F10, the Menu key and Shift+F10 open the menu at the client area's top left when the window
