@@ -390,7 +390,8 @@ TEST(EndToEnd, HideAndShowTimeRepaintAtOnce) {
   // the milliseconds from the switch to the end of the screenshot that showed it, or -1.
   const auto switchAndWatch = [&](const QString& name, const std::function<bool(const QImage&)>& want) {
     xdotool({"key", "F10"});
-    EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << name.toStdString() << ": menu opened";
+    EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; }))
+        << name.toStdString() << ": menu opened";
     QElapsedTimer t;
     t.start();
     xdotool({"key", "t"});
@@ -406,9 +407,11 @@ TEST(EndToEnd, HideAndShowTimeRepaintAtOnce) {
   qint64 hideMs = -1, showMs = -1;
   for (int attempt = 0; attempt < 3; ++attempt) {
     hideMs = switchAndWatch("hidden.png", isHidden);
-    EXPECT_TRUE(waitFor([&] { return isHidden(screenshot("hidden-later.png")); }, 15)) << "Hide Time never hid";
+    EXPECT_TRUE(waitFor([&] { return isHidden(screenshot("hidden-later.png")); }, 15))
+        << "Hide Time never hid";
     showMs = switchAndWatch("shown.png", isShown);
-    EXPECT_TRUE(waitFor([&] { return isShown(screenshot("shown-later.png")); }, 15)) << "Show Time never showed";
+    EXPECT_TRUE(waitFor([&] { return isShown(screenshot("shown-later.png")); }, 15))
+        << "Show Time never showed";
     std::printf("Hide Time on the screen after %lld ms, Show Time after %lld ms (-1: not within 300 ms)\n",
                 static_cast<long long>(hideMs), static_cast<long long>(showMs));
     if (hideMs >= 0 && showMs >= 0) break;
