@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
@@ -237,50 +238,60 @@ TEST_F(ClockFaceTest, BandShowsTheWholeLineAtAnyFontSize) {
 TEST_F(ClockFaceTest, FitBandLineStepsTheFontDownThenCutsTheZone) {
   const std::string line = "23:13:20 AVERYLONGZONENAME Tue 14 Nov 23     22:13:20 UTC Tue 14 Nov 23";
   const std::string noZone = "23:13:20 Tue 14 Nov 23     22:13:20 UTC Tue 14 Nov 23";
-  QFont base = QGuiApplication::font();
-  base.setPointSize(20);
-  QFont least = base;
-  least.setPointSize(clockface::kMinBandPoints);
   const auto widthIn = [](const QFont& f, const std::string& text) {
     auto s = platform::Surface::createCompatible();
     s->setFont(f);
     return s->textExtent(text).cx;
   };
-  struct Case {
-    const char* name;
-    int maxWidth;
-    bool sameFont;     // the base font is kept
-    const char* zone;  // what must stand between the time and the date ("" none, "~": cut)
-    bool fits;
-  };
-  const Case cases[] = {
-      {"fits at the base size", widthIn(base, line), true, " AVERYLONGZONENAME ", true},
-      {"one point smaller", widthIn(base, line) - 1, false, " AVERYLONGZONENAME ", true},
-      {"fits at 6 pt", widthIn(least, line), false, " AVERYLONGZONENAME ", true},
-      {"zone cut", widthIn(least, line) - 1, false, "~", true},
-      {"zone left out", widthIn(least, noZone), false, "", true},
-      {"too narrow for the times", 40, false, "", false},
-  };
-  for (const Case& c : cases) {
-    const clockface::BandLine got = clockface::fitBandLine(line, base, c.maxWidth);
-    EXPECT_EQ(got.font == base, c.sameFont) << c.name << ": font " << got.font.pointSizeF() << " pt";
-    EXPECT_GE(got.font.pointSizeF(), clockface::kMinBandPoints) << c.name;
-    EXPECT_EQ(got.width, widthIn(got.font, got.text)) << c.name;
-    EXPECT_EQ(got.width <= c.maxWidth, c.fits) << c.name << ": width " << got.width << " of " << c.maxWidth;
-    EXPECT_EQ(got.text.substr(0, 9), "23:13:20 ") << c.name << ": " << got.text;
-    EXPECT_TRUE(got.text.ends_with(" Tue 14 Nov 23     22:13:20 UTC Tue 14 Nov 23"))
-        << c.name << ": " << got.text;
-    if (std::string(c.zone) == "~") {
-      EXPECT_NE(got.text.find("\u2026 Tue"), std::string::npos) << c.name << ": " << got.text;
-      EXPECT_EQ(got.text.find("AVERYLONGZONENAME"), std::string::npos) << c.name << ": " << got.text;
-      EXPECT_NE(got.text.find("23:13:20 AVERY"), std::string::npos)
-          << c.name << ": cut from its end: " << got.text;
-    } else if (*c.zone == '\0') {
-      EXPECT_EQ(got.text, noZone) << c.name;
-    } else {
-      EXPECT_EQ(got.text, line) << c.name;
+  // A desktop font is given in points, or in pixels; the pixel one steps down to 6 pt's pixels.
+  QFont inPoints = QGuiApplication::font();
+  inPoints.setPointSize(20);
+  QFont inPixels = QGuiApplication::font();
+  inPixels.setPixelSize(27);
+  for (const QFont& base : {inPoints, inPixels}) {
+    const std::string kind = base.pointSizeF() > 0 ? "points, " : "pixels, ";
+    QFont least = base;
+    least.setPointSize(clockface::kMinBandPoints);
+    const int leastPixels = QFontInfo(least).pixelSize();
+    struct Case {
+      const char* name;
+      int maxWidth;
+      bool sameFont;     // the base font is kept
+      const char* zone;  // what must stand between the time and the date ("" none, "~": cut)
+      bool fits;
+    };
+    const Case cases[] = {
+        {"fits at the base size", widthIn(base, line), true, " AVERYLONGZONENAME ", true},
+        {"one step smaller", widthIn(base, line) - 1, false, " AVERYLONGZONENAME ", true},
+        {"fits at 6 pt", widthIn(least, line), false, " AVERYLONGZONENAME ", true},
+        {"zone cut", widthIn(least, line) - 1, false, "~", true},
+        {"zone left out", widthIn(least, noZone), false, "", true},
+        {"too narrow for the times", 40, false, "", false},
+    };
+    for (const Case& c : cases) {
+      const std::string name = kind + c.name;
+      const clockface::BandLine got = clockface::fitBandLine(line, base, c.maxWidth);
+      EXPECT_EQ(got.font == base, c.sameFont)
+          << name << ": font " << QFontInfo(got.font).pixelSize() << " px";
+      EXPECT_GE(QFontInfo(got.font).pixelSize(), leastPixels) << name << ": smaller than 6 pt";
+      EXPECT_EQ(got.width, widthIn(got.font, got.text)) << name;
+      EXPECT_EQ(got.width <= c.maxWidth, c.fits) << name << ": width " << got.width << " of " << c.maxWidth;
+      EXPECT_EQ(got.text.substr(0, 9), "23:13:20 ") << name << ": " << got.text;
+      EXPECT_TRUE(got.text.ends_with(" Tue 14 Nov 23     22:13:20 UTC Tue 14 Nov 23"))
+          << name << ": " << got.text;
+      if (std::string(c.zone) == "~") {
+        EXPECT_NE(got.text.find("\u2026 Tue"), std::string::npos) << name << ": " << got.text;
+        EXPECT_EQ(got.text.find("AVERYLONGZONENAME"), std::string::npos) << name << ": " << got.text;
+        EXPECT_NE(got.text.find("23:13:20 AVERY"), std::string::npos)
+            << name << ": cut from its end: " << got.text;
+      } else if (*c.zone == '\0') {
+        EXPECT_EQ(got.text, noZone) << name;
+      } else {
+        EXPECT_EQ(got.text, line) << name;
+      }
     }
   }
+  const QFont base = inPoints;
   // A line of another shape is never cut.
   EXPECT_EQ(clockface::fitBandLine("", base, 10).text, "");
   EXPECT_EQ(clockface::fitBandLine("no gap here at all", base, 10).text, "no gap here at all");
