@@ -249,9 +249,8 @@ void TUmbrixWindow::WMSave(platform::Message&) {
 
 void TUmbrixWindow::WMShowTime(platform::Message&) {
   showTime = showTime == 0 ? 1 : 0;
-  // Repainted at once, so that no band is left frozen under a map that no longer covers it
-  // and no band is drawn over the map: hidden, the map takes the band's rows; shown, the band
-  // takes them back.
+  // Repainted at once: a hidden band would otherwise stay frozen on the screen until the next
+  // map update, and a shown one be drawn over a map still stretched across its rows.
   std::unique_ptr<platform::Surface> dc = GetDC();
   DrawText(*dc);
   DrawImage(*dc);
