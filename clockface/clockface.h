@@ -2,7 +2,10 @@
 // clock window and by umbrixwin-render so that both show the same pixels.
 #pragma once
 
+#include <QFont>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "daynight/daynight.h"
 #include "surface/surface.h"
@@ -22,8 +25,32 @@ int bandOnScreen(int bandHeight, int clientHeight);
 void drawImage(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& map,
                bool showTime, int bandHeight, platform::RasterOp op);
 
+// The band's text for the record s: the time line as updtext writes it, whole.
+std::string bandText(const clockstate* s);
+
+// Smallest size the band's font is stepped down to, points: still readable.
+inline constexpr int kMinBandPoints = 6;
+
+// A time line as the band draws it.
+struct BandLine {
+  std::string text;  // the line; only the zone's abbreviation may have been cut
+  QFont font;        // the font it is drawn in
+  int width = 0;     // its width in that font, pixels
+};
+
+// Fits line (as updtext writes it) into maxWidth pixels. In base when it fits there; else in
+// base stepped down one point at a time until it fits, to no smaller than kMinBandPoints (a
+// base already smaller is kept); at that size the zone's abbreviation is cut short, marked
+// with an ellipsis, and at last left out. The times and dates are never cut: a line that is
+// still too wide comes back without its zone, wider than maxWidth. Needs the application
+// object (fonts).
+BandLine fitBandLine(std::string_view line, const QFont& base, int maxWidth);
+
 // When showTime is set: paints the band raster (grey, black outline, red time line of s) and
-// stretches it over the bottom of the client area of dc.
+// stretches it over the bottom of the client area of dc. The line is measured in dc's font;
+// when it is too wide for the band raster it is drawn as fitBandLine fits it, centred in the
+// rows the line in dc's font would take, so that the band is painted across its whole width
+// and shows the whole line at any font size.
 void drawText(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& band,
               bool showTime, int bandHeight, platform::RasterOp op, const clockstate* s);
 

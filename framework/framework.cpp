@@ -225,7 +225,25 @@ void mainWindowDestroyed(TApplication* app) {
 
 // ---- Popup menus ------------------------------------------------------------------------------
 
-void PopupMenu::AppendItem(std::uint16_t command, std::string text) { items_.push_back({command, std::move(text)}); }
+void PopupMenu::AppendItem(std::uint16_t command, std::string text, char mnemonic) {
+  items_.push_back({command, std::move(text), mnemonic});
+}
+
+namespace {
+
+// An item's text as a QAction takes it: a '&' of the text doubled (shown as itself), and a
+// single '&' before the mnemonic's first occurrence (the letter underlined).
+QString actionText(const PopupMenu::Item& item) {
+  QString text = QString::fromStdString(item.text);
+  text.replace(QLatin1Char('&'), QLatin1String("&&"));
+  if (item.mnemonic != 0 && item.mnemonic != '&') {
+    const qsizetype at = text.indexOf(QLatin1Char(item.mnemonic));
+    if (at >= 0) text.insert(at, QLatin1Char('&'));
+  }
+  return text;
+}
+
+}  // namespace
 
 void PopupMenu::Track(Point p, TWindow* owner) {
   std::uint16_t command = 0;
@@ -234,7 +252,7 @@ void PopupMenu::Track(Point p, TWindow* owner) {
   } else {
     QMenu menu(widgetOf(owner));
     for (const Item& item : items_) {
-      QAction* action = menu.addAction(QString::fromStdString(item.text));
+      QAction* action = menu.addAction(actionText(item));
       action->setData(item.command);
     }
     if (const QAction* chosen = menu.exec(QPoint(p.x, p.y)); chosen != nullptr)

@@ -45,7 +45,23 @@ enum MessageId : std::uint32_t {
   WM_RBUTTONDOWN,
   WM_RBUTTONUP,
   WM_COMMAND,      // wParam = command number
+  WM_KEYDOWN,      // wParam = virtual-key code (VK_*), lParam = modifier keys held (MK_*)
 };
+
+// Virtual-key codes of WM_KEYDOWN: letters and digits are their upper-case ASCII codes; keys
+// without a code here arrive as no message.
+inline constexpr std::uint16_t VK_RETURN = 0x0D;
+inline constexpr std::uint16_t VK_ESCAPE = 0x1B;
+inline constexpr std::uint16_t VK_SPACE = 0x20;
+inline constexpr std::uint16_t VK_APPS = 0x5D;  // the Menu key
+inline constexpr std::uint16_t VK_F1 = 0x70;    // VK_F1 + n - 1 is Fn, up to F12
+inline constexpr std::uint16_t VK_F10 = 0x79;
+inline constexpr std::uint16_t VK_F12 = 0x7B;
+
+// Modifier keys held, in WM_KEYDOWN's lParam.
+inline constexpr std::int32_t MK_SHIFT = 0x0001;
+inline constexpr std::int32_t MK_CONTROL = 0x0002;
+inline constexpr std::int32_t MK_ALT = 0x0004;
 
 inline constexpr std::uint16_t SIZE_RESTORED = 0;
 inline constexpr std::uint16_t SIZE_MINIMIZED = 1;
@@ -190,6 +206,10 @@ class TWindow {
   void ReleaseCapture();
   // The cursor shown over this window's client area (and kept for later windows of its class).
   void SetClassCursor(Cursor c);
+  // What assistive technology (a screen reader) is told of the window: its name, and a
+  // description that may change while it runs (each change is announced).
+  void SetAccessibleName(std::string_view name);
+  void SetAccessibleDescription(std::string_view description);
   // The window's client surface outside painting; drawing shows when the surface is released.
   std::unique_ptr<Surface> GetDC();
   void ReleaseDC(std::unique_ptr<Surface> dc);
@@ -218,15 +238,19 @@ Cursor SetCursor(Cursor c);
 
 class PopupMenu {
  public:
-  void AppendItem(std::uint16_t command, std::string text);
-  // Shows the menu with its top left at screen point p, chosen with the left button (a nested
-  // loop: timers keep ticking). The chosen item is dispatched to owner as WM_COMMAND before
-  // Track returns, after the menu has closed; nothing is sent when the menu is dismissed.
+  // mnemonic: a letter of text, underlined in the menu, whose key chooses the item while the
+  // menu is open (its first occurrence; no letter when 0 or not in text).
+  void AppendItem(std::uint16_t command, std::string text, char mnemonic = 0);
+  // Shows the menu with its top left at screen point p, chosen with the left button or the
+  // keyboard (arrows and Enter, or an item's mnemonic; Escape dismisses it), in a nested loop:
+  // timers keep ticking. The chosen item is dispatched to owner as WM_COMMAND before Track
+  // returns, after the menu has closed; nothing is sent when the menu is dismissed.
   void Track(Point p, TWindow* owner);
 
   struct Item {
     std::uint16_t command;
     std::string text;
+    char mnemonic = 0;
   };
   const std::vector<Item>& items() const { return items_; }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -77,6 +78,31 @@ int frameFor(std::uint32_t style) {
 
 QColor qcolour(Colour c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
+// The virtual-key code of a Qt key, or 0 for a key without one.
+std::uint16_t virtualKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::uint16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::uint16_t>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<std::uint16_t>(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_Menu:
+      return VK_APPS;
+    default:
+      return 0;
+  }
+}
+
+std::int32_t modifierKeys(Qt::KeyboardModifiers m) {
+  return (m & Qt::ShiftModifier ? MK_SHIFT : 0) | (m & Qt::ControlModifier ? MK_CONTROL : 0) |
+         (m & Qt::AltModifier ? MK_ALT : 0);
+}
+
 bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 }  // namespace
@@ -136,10 +162,10 @@ void WindowImpl::detach() {
   if (QWidget::mouseGrabber() == this) releaseMouse();
 }
 
-void WindowImpl::deliver(Message msg) {
-  if (owner_ == nullptr) return;
+bool WindowImpl::deliver(Message msg) {
+  if (owner_ == nullptr) return false;
   DispatchScope scope;
-  owner_->Dispatch(msg);
+  return owner_->Dispatch(msg);
 }
 
 bool WindowImpl::startTimer(int id, int milliseconds) {
@@ -329,6 +355,11 @@ void WindowImpl::mouseMoveEvent(QMouseEvent* e) {
   deliver({WM_MOUSEMOVE, 0, makeLParam(p.x, p.y)});
 }
 
+void WindowImpl::keyPressEvent(QKeyEvent* e) {
+  const std::uint16_t vk = virtualKey(e->key());
+  if (vk == 0 || !deliver({WM_KEYDOWN, vk, modifierKeys(e->modifiers())})) e->ignore();
+}
+
 Qt::CursorShape WindowImpl::frameCursor(Qt::Edges edges) const {
   const bool horizontal = (edges & (Qt::LeftEdge | Qt::RightEdge)) != 0;
   const bool vertical = (edges & (Qt::TopEdge | Qt::BottomEdge)) != 0;
@@ -479,6 +510,17 @@ void TWindow::SetClassCursor(Cursor c) {
   if (!impl_) return;
   impl_->setClassCursor(c);
   classRegistry()[impl_->className()].cursor = c;
+}
+
+void TWindow::SetAccessibleName(std::string_view name) {
+  if (impl_) impl_->setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+void TWindow::SetAccessibleDescription(std::string_view description) {
+  if (!impl_) return;
+  const QString text = QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()));
+  // Qt announces each change to a listening screen reader; an unchanged text is not news.
+  if (text != impl_->accessibleDescription()) impl_->setAccessibleDescription(text);
 }
 
 std::unique_ptr<Surface> TWindow::GetDC() {

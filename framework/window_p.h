@@ -28,8 +28,8 @@ class WindowImpl : public QWidget {
   void detach();
   TWindow* owner() const { return owner_; }
 
-  // Sends msg through the owner's Dispatch now.
-  void deliver(Message msg);
+  // Sends msg through the owner's Dispatch now; whether it was handled.
+  bool deliver(Message msg);
 
   bool startTimer(int id, int milliseconds);
   void stopTimer(int id);
@@ -52,6 +52,7 @@ class WindowImpl : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   // The client position of a pointer event, from its global position so that it stays right

@@ -19,12 +19,13 @@ namespace {
 using Row = platform::Response<TUmbrixWindow>;
 
 // Message and command numbers and their handlers.
-constexpr std::array<Row, 9> kResponseTable = {{
+constexpr std::array<Row, 10> kResponseTable = {{
     {Row::Message, platform::WM_TIMER, &TUmbrixWindow::WMTimer},
     {Row::Message, platform::WM_LBUTTONDOWN, &TUmbrixWindow::WMLButtonDown},
     {Row::Message, platform::WM_RBUTTONDOWN, &TUmbrixWindow::WMRButtonDown},
     {Row::Message, platform::WM_MOUSEMOVE, &TUmbrixWindow::WMMouseMove},
     {Row::Message, platform::WM_RBUTTONUP, &TUmbrixWindow::WMRButtonUp},
+    {Row::Message, platform::WM_KEYDOWN, &TUmbrixWindow::WMKeyDown},
     {Row::Command, CM_SHOWTIME, &TUmbrixWindow::WMShowTime},
     {Row::Command, CM_ABOUT, &TUmbrixWindow::WMAbout},
     {Row::Command, CM_SAVE, &TUmbrixWindow::WMSave},
@@ -98,6 +99,7 @@ void TUmbrixWindow::SetupWindow() {
   makeClockContexts();
   SetClassCursor(before);
   platform::SetCursor(before);
+  SetAccessibleName(kAppTitle);
 
   while (!SetTimer(kTimerId, kTimerPeriodMs)) {
     const int answer = platform::MessageBox(this, "FAILURE:  No timers available", kAppTitle,
@@ -147,6 +149,8 @@ void TUmbrixWindow::WMTimer(platform::Message&) {
     std::unique_ptr<platform::Surface> dc = GetDC();
     DrawText(*dc);
     ReleaseDC(std::move(dc));
+    // A screen reader reads the band's line, whole, shown or hidden.
+    SetAccessibleDescription(clockface::bandText(Current));
   }
 
   // 16-bit count: at the wrap from 32767 to -32768 one interval is 136 ticks.
@@ -169,13 +173,25 @@ void TUmbrixWindow::WMTimer(platform::Message&) {
   platform::SetCursor(previous);
 }
 
-void TUmbrixWindow::WMLButtonDown(platform::Message& msg) {
+void TUmbrixWindow::trackMenu(platform::Point screen) {
+  // Each item has a letter of its own; both texts of the second item share theirs.
   platform::PopupMenu menu;
-  menu.AppendItem(CM_ABOUT, "About");
-  menu.AppendItem(CM_SHOWTIME, showTime != 0 ? "Hide Time" : "Show Time");
-  menu.AppendItem(CM_SAVE, "Save");
-  menu.AppendItem(CM_EXIT, "Exit");
-  menu.Track(ClientToScreen(msg.point()), this);
+  menu.AppendItem(CM_ABOUT, "About", 'A');
+  menu.AppendItem(CM_SHOWTIME, showTime != 0 ? "Hide Time" : "Show Time", 'T');
+  menu.AppendItem(CM_SAVE, "Save", 'S');
+  menu.AppendItem(CM_EXIT, "Exit", 'x');
+  menu.Track(screen, this);
+}
+
+void TUmbrixWindow::WMLButtonDown(platform::Message& msg) {
+  trackMenu(ClientToScreen(msg.point()));
+}
+
+void TUmbrixWindow::WMKeyDown(platform::Message& msg) {
+  // F10 (Shift+F10 too) and the Menu key open the menu at the client area's top left.
+  const bool f10 =
+      msg.wParam == platform::VK_F10 && (msg.lParam & (platform::MK_CONTROL | platform::MK_ALT)) == 0;
+  if (f10 || msg.wParam == platform::VK_APPS) trackMenu(ClientToScreen({0, 0}));
 }
 
 void TUmbrixWindow::WMRButtonDown(platform::Message& msg) {
@@ -232,8 +248,13 @@ void TUmbrixWindow::WMSave(platform::Message&) {
 }
 
 void TUmbrixWindow::WMShowTime(platform::Message&) {
-  // No repaint: the band appears at the next change of second, the map refits at its next update.
   showTime = showTime == 0 ? 1 : 0;
+  // Repainted at once: a hidden band would otherwise stay frozen on the screen until the next
+  // map update, and a shown one be drawn over a map still stretched across its rows.
+  std::unique_ptr<platform::Surface> dc = GetDC();
+  DrawText(*dc);
+  DrawImage(*dc);
+  ReleaseDC(std::move(dc));
 }
 
 void TUmbrixWindow::WMAbout(platform::Message&) {

@@ -1,6 +1,6 @@
 // The clock's one window: a captionless popup with a sizing frame showing the shaded world
 // map and, beneath it, the time band. Left button: popup menu (About, Show/Hide Time, Save,
-// Exit); right button: drag the window.
+// Exit; also F10, Shift+F10 and the Menu key); right button: drag the window.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,7 @@ class TUmbrixWindow : public platform::TWindow {
   void WMRButtonDown(platform::Message& msg);
   void WMMouseMove(platform::Message& msg);
   void WMRButtonUp(platform::Message& msg);
+  void WMKeyDown(platform::Message& msg);
   // Command handlers.
   void WMAbout(platform::Message& msg);
   void WMShowTime(platform::Message& msg);
@@ -59,6 +60,8 @@ class TUmbrixWindow : public platform::TWindow {
 
   // Renders the coastline bitmap into mapBitmap; returns 1.
   int makePixmaps();
+  // Shows the popup menu (About, Show/Hide Time, Save, Exit) with its top left at screen.
+  void trackMenu(platform::Point screen);
 
   std::unique_ptr<platform::Raster> mapBitmap;   // 640 x 320, 1 bit per pixel: the shaded map
   std::unique_ptr<platform::Raster> textBitmap;  // 640 x bandHeight, colour: the time band

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
@@ -175,3 +176,123 @@ TEST_F(ClockFaceTest, BandShowsTheLineAcrossTheBottom) {
 }
 
 }  // namespace
+
+// ---- The band at any font size ------------------------------------------------------------------
+
+// At any desktop font size and window width the band is painted across its whole width and
+// shows the whole line: the red ink stops inside the right margin. Too large a font for the
+// 640-pixel band raster is stepped down; a band raster too narrow even for the smallest font
+// still shows the whole line.
+TEST_F(ClockFaceTest, BandShowsTheWholeLineAtAnyFontSize) {
+  struct Case {
+    const char* name;
+    int points;       // the application's font
+    int width;        // the client area's
+    int rasterWidth;  // the band raster's
+  };
+  const Case cases[] = {
+      {"9 pt, default width", 9, 640, 640},   {"9 pt, narrow", 9, 300, 640},
+      {"20 pt, default width", 20, 640, 640}, {"20 pt, wide", 20, 1280, 640},
+      {"20 pt, narrow", 20, 250, 640},        {"36 pt, default width", 36, 640, 640},
+      {"72 pt, wide", 72, 1500, 640},         {"band raster narrower than 6 pt", 14, 640, 150},
+  };
+  const QFont original = QGuiApplication::font();
+  for (const Case& c : cases) {
+    QFont f = original;
+    f.setPointSize(c.points);
+    QGuiApplication::setFont(f);
+    const int bandHeight = clockface::unscaledBandHeight();
+    const int h = (320 + bandHeight) * c.width / 640;
+    auto band = platform::Raster::createColour(c.rasterWidth, bandHeight);
+    Client client(c.width, h);
+    clockface::drawText(client.dc, c.width, h, *band, true, bandHeight, platform::RasterOp::SrcCopy, Current);
+    const int b = clockface::bandOnScreen(bandHeight, h);
+
+    long unpainted = 0, other = 0;
+    int lastRed = -1;
+    for (int y = h - b; y < h; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const QRgb p = client.image.pixel(x, y);
+        unpainted += p == kSentinel ? 1 : 0;
+        other += p != kSentinel && p != kGreyRgb && p != kRedRgb && p != kBlackRgb ? 1 : 0;
+        if (p == kRedRgb) lastRed = std::max(lastRed, x);
+      }
+    }
+    EXPECT_EQ(unpainted, 0) << c.name << ": band pixels left unpainted";
+    EXPECT_EQ(other, 0) << c.name << ": band pixels neither grey, red nor black";
+    ASSERT_GE(lastRed, 0) << c.name << ": no text";
+    // The line is drawn 5 source pixels in; its right margin is 5 source pixels wide.
+    const clockface::BandLine fitted =
+        clockface::fitBandLine(clockface::bandText(Current), client.dc.font(), c.rasterWidth - 10);
+    const double scale = static_cast<double>(c.width) / (fitted.width + 10);
+    EXPECT_LE(lastRed, c.width - static_cast<int>(4 * scale))
+        << c.name << ": text ends inside the right margin";
+    EXPECT_GE(lastRed, c.width - static_cast<int>(12 * scale) - 1)
+        << c.name << ": text reaches the right margin";
+  }
+  QGuiApplication::setFont(original);
+}
+
+// The line keeps its base font when it fits, steps down to no less than 6 pt, then gives up
+// the zone's letters (marked with an ellipsis) and at last the zone; never the times or dates.
+TEST_F(ClockFaceTest, FitBandLineStepsTheFontDownThenCutsTheZone) {
+  const std::string line = "23:13:20 AVERYLONGZONENAME Tue 14 Nov 23     22:13:20 UTC Tue 14 Nov 23";
+  const std::string noZone = "23:13:20 Tue 14 Nov 23     22:13:20 UTC Tue 14 Nov 23";
+  const auto widthIn = [](const QFont& f, const std::string& text) {
+    auto s = platform::Surface::createCompatible();
+    s->setFont(f);
+    return s->textExtent(text).cx;
+  };
+  // A desktop font is given in points, or in pixels; the pixel one steps down to 6 pt's pixels.
+  QFont inPoints = QGuiApplication::font();
+  inPoints.setPointSize(20);
+  QFont inPixels = QGuiApplication::font();
+  inPixels.setPixelSize(27);
+  for (const QFont& base : {inPoints, inPixels}) {
+    const std::string kind = base.pointSizeF() > 0 ? "points, " : "pixels, ";
+    QFont least = base;
+    least.setPointSize(clockface::kMinBandPoints);
+    const int leastPixels = QFontInfo(least).pixelSize();
+    struct Case {
+      const char* name;
+      int maxWidth;
+      bool sameFont;     // the base font is kept
+      const char* zone;  // what must stand between the time and the date ("" none, "~": cut)
+      bool fits;
+    };
+    const Case cases[] = {
+        {"fits at the base size", widthIn(base, line), true, " AVERYLONGZONENAME ", true},
+        {"one step smaller", widthIn(base, line) - 1, false, " AVERYLONGZONENAME ", true},
+        {"fits at 6 pt", widthIn(least, line), false, " AVERYLONGZONENAME ", true},
+        {"zone cut", widthIn(least, line) - 1, false, "~", true},
+        {"zone left out", widthIn(least, noZone), false, "", true},
+        {"too narrow for the times", 40, false, "", false},
+    };
+    for (const Case& c : cases) {
+      const std::string name = kind + c.name;
+      const clockface::BandLine got = clockface::fitBandLine(line, base, c.maxWidth);
+      EXPECT_EQ(got.font == base, c.sameFont)
+          << name << ": font " << QFontInfo(got.font).pixelSize() << " px";
+      EXPECT_GE(QFontInfo(got.font).pixelSize(), leastPixels) << name << ": smaller than 6 pt";
+      EXPECT_EQ(got.width, widthIn(got.font, got.text)) << name;
+      EXPECT_EQ(got.width <= c.maxWidth, c.fits) << name << ": width " << got.width << " of " << c.maxWidth;
+      EXPECT_EQ(got.text.substr(0, 9), "23:13:20 ") << name << ": " << got.text;
+      EXPECT_TRUE(got.text.ends_with(" Tue 14 Nov 23     22:13:20 UTC Tue 14 Nov 23"))
+          << name << ": " << got.text;
+      if (std::string(c.zone) == "~") {
+        EXPECT_NE(got.text.find("\u2026 Tue"), std::string::npos) << name << ": " << got.text;
+        EXPECT_EQ(got.text.find("AVERYLONGZONENAME"), std::string::npos) << name << ": " << got.text;
+        EXPECT_NE(got.text.find("23:13:20 AVERY"), std::string::npos)
+            << name << ": cut from its end: " << got.text;
+      } else if (*c.zone == '\0') {
+        EXPECT_EQ(got.text, noZone) << name;
+      } else {
+        EXPECT_EQ(got.text, line) << name;
+      }
+    }
+  }
+  const QFont base = inPoints;
+  // A line of another shape is never cut.
+  EXPECT_EQ(clockface::fitBandLine("", base, 10).text, "");
+  EXPECT_EQ(clockface::fitBandLine("no gap here at all", base, 10).text, "no gap here at all");
+}

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -84,10 +87,12 @@ QImage screenshot(const QString& name) {
 // A running umbrixwin with a profile directory of its own.
 class Clock {
  public:
-  explicit Clock(const QString& configHome) {
+  // extraEnv: NAME=VALUE settings added to the program's environment.
+  explicit Clock(const QString& configHome, const QStringList& extraEnv = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", configHome);
     env.insert("QT_QPA_PLATFORM", "xcb");
+    for (const QString& setting : extraEnv) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(qEnvironmentVariable("UMBRIXWIN"), QStringList());
@@ -366,6 +371,191 @@ TEST(EndToEnd, FrameDragResizesAndTheMapStretches) {
   EXPECT_EQ(other, 0) << "band pixels neither grey, red nor black";
   EXPECT_GT(redRows, band / 3) << "the text is stretched with the band";
   EXPECT_EQ(lastRed - firstRed + 1, redRows) << "the band's text is one line";
+}
+
+// Rows of the 640 x 320 map at client origin (cx, cy) of shot that are not the coastline
+// bitmap with one (wrapping) run of it inverted: 0 when the map is shown unstretched.
+int badMapRows(const QImage& shot, int cx, int cy) {
+  int bad = 0;
+  for (int y = 0; y < 320; ++y) {
+    int changes = 0;
+    bool first = false, prev = false;
+    for (int x = 0; x < 640; ++x) {
+      const QRgb p = shot.pixel(cx + x, cy + y);
+      const bool coast = ((large_map_bits[80 * y + x / 8] >> (x % 8)) & 1) != 0;
+      const bool inverted = (p == kWhite) != coast;
+      if (p != kWhite && p != kBlack) changes += 3;  // not map at all
+      if (x == 0)
+        first = inverted;
+      else if (inverted != prev)
+        ++changes;
+      prev = inverted;
+    }
+    if (prev != first) ++changes;
+    bad += changes > 2 ? 1 : 0;
+  }
+  return bad;
+}
+
+// Whether the map at client origin (cx, cy) of shot is shaded: over a tenth of its pixels
+// differ from the coastline bitmap.
+bool shaded(const QImage& shot, int cx, int cy) {
+  long differ = 0;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool coast = ((large_map_bits[80 * y + x / 8] >> (x % 8)) & 1) != 0;
+      differ += (shot.pixel(cx + x, cy + y) == kWhite) != coast ? 1 : 0;
+    }
+  return differ > 640L * 320 / 10;
+}
+
+// What the band rows (from row top of the client, band rows high) of shot hold.
+struct BandPixels {
+  long grey = 0, red = 0, black = 0, other = 0;
+  int firstRed = -1, lastRed = -1;  // columns, -1: none
+};
+BandPixels bandPixels(const QImage& shot, int cx, int cy, int width, int top, int rows) {
+  BandPixels b;
+  for (int y = top; y < top + rows; ++y)
+    for (int x = 0; x < width; ++x) {
+      const QRgb p = shot.pixel(cx + x, cy + y);
+      if (p == kGrey)
+        ++b.grey;
+      else if (p == kBlack)
+        ++b.black;
+      else if (p == kRed) {
+        ++b.red;
+        if (b.firstRed < 0 || x < b.firstRed) b.firstRed = x;
+        b.lastRed = std::max(b.lastRed, x);
+      } else
+        ++b.other;
+    }
+  return b;
+}
+
+// With a large desktop font (192 dpi, no high-DPI scaling) the band, taller now, is painted
+// across its whole width, and its line shows whole: the red ink keeps a grey margin at both
+// ends.
+TEST(EndToEnd, BandAtALargeFontIsPaintedInFullAndShowsTheWholeLine) {
+  QTemporaryDir config;
+  Clock clock(config.path(), {"QT_FONT_DPI=192", "QT_ENABLE_HIGHDPI_SCALING=0"});
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const Geometry g = clock.geometry();
+  const int f = clock.frame();
+  const int band = g.h - 2 * f - 320;
+  EXPECT_GT(band, 30) << "the band grows with the font";
+  QImage shot;
+  BandPixels b;
+  EXPECT_TRUE(waitFor([&] {
+    shot = screenshot("large-font.png");
+    if (shot.width() < g.x + g.w) return false;
+    b = bandPixels(shot, g.x + f, g.y + f, 640, 320, band);
+    return b.red > 0 && badMapRows(shot, g.x + f, g.y + f) == 0 && shaded(shot, g.x + f, g.y + f);
+  })) << "band drawn and map shaded";
+  EXPECT_EQ(b.other, 0) << "band pixels neither grey, red nor black: the band is not painted in full";
+  EXPECT_GT(b.grey, 640L * band / 2);
+  EXPECT_GE(b.firstRed, 3) << "a margin before the local time";
+  EXPECT_LE(b.lastRed, 640 - 4) << "a margin after the UTC date: the line is whole";
+  EXPECT_GE(b.lastRed, 640 - 20) << "the line fills the band";
+}
+
+// Hide Time and Show Time repaint at once: a screenshot taken within 300 ms of the switch
+// shows the map over the whole client area (no frozen band), then the band back beneath an
+// unstretched map (no band drawn over a map still stretched over its rows). Driven from the
+// keyboard: F10 opens the menu, T is the item's letter.
+TEST(EndToEnd, HideAndShowTimeRepaintAtOnce) {
+  QTemporaryDir config;
+  Clock clock(config.path());
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const Geometry g = clock.geometry();
+  const int f = clock.frame();
+  const int band = g.h - 2 * f - 320;
+  const int cx = g.x + f, cy = g.y + f;
+  ASSERT_TRUE(waitFor([&] {
+    const QImage shot = screenshot("before-hide.png");
+    return shot.width() >= g.x + g.w && badMapRows(shot, cx, cy) == 0 && shaded(shot, cx, cy) &&
+           bandPixels(shot, cx, cy, 640, 320, band).red > 0;
+  })) << "clock shaded and ticking";
+  xdotool({"windowfocus", "--sync", clock.window()});
+
+  // What the screen shows with the band hidden (the map stretched over the whole client area)
+  // and shown (the band beneath the map at its own size).
+  const auto isHidden = [&](const QImage& shot) {
+    const BandPixels b = bandPixels(shot, cx, cy, 640, 320, band);
+    return b.grey + b.red == 0 && badMapRows(shot, cx, cy) > 100;
+  };
+  const auto isShown = [&](const QImage& shot) {
+    const BandPixels b = bandPixels(shot, cx, cy, 640, 320, band);
+    return b.grey > 640L * band / 2 && b.red > 0 && badMapRows(shot, cx, cy) == 0;
+  };
+  // Switches with F10, T, then takes screenshots until one shows want or 300 ms have passed;
+  // the milliseconds from the switch to the end of the screenshot that showed it, or -1.
+  const auto switchAndWatch = [&](const QString& name, const std::function<bool(const QImage&)>& want) {
+    xdotool({"key", "F10"});
+    EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; }))
+        << name.toStdString() << ": menu opened";
+    QElapsedTimer t;
+    t.start();
+    xdotool({"key", "t"});
+    do {
+      const bool seen = want(screenshot(name));
+      const qint64 ms = t.elapsed();
+      if (seen) return ms <= 300 ? ms : qint64{-1};
+    } while (t.elapsed() < 300);
+    return qint64{-1};
+  };
+  // A busy machine may be slow to take the screenshot itself: up to three tries. Each switch
+  // starts from the other state on the screen, however long that took to show.
+  qint64 hideMs = -1, showMs = -1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    hideMs = switchAndWatch("hidden.png", isHidden);
+    EXPECT_TRUE(waitFor([&] { return isHidden(screenshot("hidden-later.png")); }, 15))
+        << "Hide Time never hid";
+    showMs = switchAndWatch("shown.png", isShown);
+    EXPECT_TRUE(waitFor([&] { return isShown(screenshot("shown-later.png")); }, 15))
+        << "Show Time never showed";
+    std::printf("Hide Time on the screen after %lld ms, Show Time after %lld ms (-1: not within 300 ms)\n",
+                static_cast<long long>(hideMs), static_cast<long long>(showMs));
+    if (hideMs >= 0 && showMs >= 0) break;
+  }
+  EXPECT_GE(hideMs, 0) << "Hide Time: the band's rows still showed the band 300 ms after the switch";
+  EXPECT_GE(showMs, 0) << "Show Time: no band beneath an unstretched map 300 ms after the switch";
+}
+
+// F10, the Menu key and Shift+F10 open the menu at the client area's top left when the window
+// has the focus; Escape closes it; A opens About, which Escape closes; X exits.
+TEST(EndToEnd, KeyboardOpensTheMenuAndChoosesByLetter) {
+  QTemporaryDir config;
+  Clock clock(config.path());
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const Geometry g = clock.geometry();
+  const int f = clock.frame();
+  QThread::msleep(300);
+  xdotool({"windowfocus", "--sync", clock.window()});
+  for (const char* key : {"F10", "Menu", "shift+F10"}) {
+    xdotool({"key", key});
+    ASSERT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << key << " opens the menu";
+    const Geometry menu = geometryOf(clock.windows()[1]);
+    EXPECT_TRUE(std::abs(menu.x - (g.x + f)) <= 2 && std::abs(menu.y - (g.y + f)) <= 2)
+        << key << ": menu at " << describe(menu);
+    if (std::string(key) == "F10") screenshot("keyboard-menu.png");
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 1; })) << key << ": Escape closes the menu";
+  }
+  xdotool({"key", "F10"});
+  ASSERT_TRUE(waitFor([&] { return clock.windows().size() == 2; }));
+  xdotool({"key", "a"});
+  QThread::msleep(300);
+  EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << "A opens About";
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 1; })) << "Escape closes the About dialog";
+
+  xdotool({"windowfocus", "--sync", clock.window()});
+  xdotool({"key", "F10"});
+  ASSERT_TRUE(waitFor([&] { return clock.windows().size() == 2; }));
+  xdotool({"key", "x"});
+  ASSERT_TRUE(clock.process().waitForFinished(10000)) << "X exits";
+  EXPECT_EQ(clock.process().exitCode(), 0);
 }
 
 // A second copy started while one runs opens its own window, from the same settings.

@@ -646,6 +646,38 @@ TEST_F(Framework, PopupMenuShowsTheItemsAtThePoint) {
   EXPECT_EQ(journal.calls.back(), "command 111");
 }
 
+// A mnemonic underlines the first occurrence of its letter; a '&' of the text shows as itself.
+TEST_F(Framework, PopupMenuUnderlinesTheMnemonic) {
+  Probe* p = shown();
+  struct Case {
+    const char* text;
+    char mnemonic;
+    const char* action;  // the QAction's text
+  };
+  const Case cases[] = {
+      {"About", 'A', "&About"},
+      {"Exit", 'x', "E&xit"},
+      {"Hide Time", 'T', "Hide &Time"},
+      {"Plain", 0, "Plain"},
+      {"Absent", 'z', "Absent"},
+      {"Salt & Pepper", 'P', "Salt && &Pepper"},
+      {"Save & Exit", '&', "Save && Exit"},
+  };
+  PopupMenu menu;
+  for (const Case& c : cases) menu.AppendItem(1, c.text, c.mnemonic);
+  QStringList texts;
+  QTimer::singleShot(50, [&] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (m == nullptr) return;
+    for (QAction* a : m->actions()) texts << a->text();
+    QTest::keyClick(m, Qt::Key_Escape);
+  });
+  menu.Track({10, 10}, p);
+  ASSERT_EQ(texts.size(), static_cast<qsizetype>(std::size(cases)));
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(texts[static_cast<qsizetype>(i)].toStdString(), cases[i].action) << cases[i].text;
+}
+
 TEST_F(Framework, MessageBoxShowsIconAndButtonsAndReturnsTheAnswer) {
   Probe* p = shown();
   const struct {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -397,14 +399,30 @@ TEST_F(WindowTest, LeftPressOffersTheFourCommandsAtTheClickPoint) {
     std::uint16_t choice;  // what the user picks
     const char* second;    // the second item's text
     std::int16_t showTimeAfter;
+    bool repainted;  // the client area is painted anew at once
   };
   const Case cases[] = {
-      {"band shown, hide it", CM_SHOWTIME, "Hide Time", 0},
-      {"band hidden, dismiss", 0, "Show Time", 0},
-      {"band hidden, show it", CM_SHOWTIME, "Show Time", 1},
+      {"band shown, hide it", CM_SHOWTIME, "Hide Time", 0, true},
+      {"band hidden, dismiss", 0, "Show Time", 0, false},
+      {"band hidden, show it", CM_SHOWTIME, "Show Time", 1, true},
   };
+  // Grey pixels in the client's bottom row: the band's, or none where the map lies.
+  const auto greyAtTheBottom = [&w] {
+    const std::unique_ptr<platform::Surface> dc = w.GetDC();
+    const QImage& client = *dc->target();
+    int grey = 0;
+    for (int x = 0; x < client.width(); ++x)
+      grey += client.pixel(x, client.height() - 3) == 0xFFC0C0C0 ? 1 : 0;
+    return grey;
+  };
+  w.tick();
+  {
+    const std::unique_ptr<platform::Surface> dc = w.GetDC();
+    w.Paint(*dc);
+  }
   for (const Case& c : cases) {
     choice = c.choice;
+    const int greyBefore = greyAtTheBottom();
     w.images = w.texts = 0;
     w.send(platform::WM_LBUTTONDOWN, 30, 40);
     ASSERT_EQ(items.size(), 4u) << c.name;
@@ -417,7 +435,160 @@ TEST_F(WindowTest, LeftPressOffersTheFourCommandsAtTheClickPoint) {
     const platform::Point screen = w.ClientToScreen({30, 40});
     EXPECT_TRUE(at.x == screen.x && at.y == screen.y) << c.name << ": menu at the click point";
     EXPECT_EQ(Probe::showTime(w), c.showTimeAfter) << c.name;
-    EXPECT_EQ(w.images + w.texts, 0) << c.name << ": no repaint on Show/Hide Time";
+    EXPECT_EQ(w.images, c.repainted ? 1 : 0) << c.name << ": map repainted";
+    const int greyAfter = greyAtTheBottom();
+    if (!c.repainted) {
+      EXPECT_EQ(greyAfter, greyBefore) << c.name;
+    } else if (c.showTimeAfter == 0) {
+      EXPECT_EQ(greyAfter, 0) << c.name << ": the map covers the band's rows at once";
+    } else {
+      EXPECT_GT(greyAfter, 320) << c.name << ": the band is back at once";
+    }
+  }
+}
+
+// ---- Keyboard and assistive technology ------------------------------------------------------
+
+// The widget behind the window, as the window system and assistive technology see it.
+QWidget* widgetOf(const TUmbrixWindow& w) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle() == "UmbrixWin" &&
+        top->geometry().x() == w.GetWindowRect().left)
+      return top;
+  return nullptr;
+}
+
+// F10 (with or without Shift) and the Menu key open the menu at the client area's top left;
+// other keys and F10 with Ctrl or Alt do not.
+TEST_F(WindowTest, F10ShiftF10AndTheMenuKeyOpenTheMenuAtTheTopLeft) {
+  Window& w = open();
+  w.Show(platform::SW_SHOWNORMAL);
+  QWidget* widget = widgetOf(w);
+  ASSERT_NE(widget, nullptr);
+  static int opened;
+  static platform::Point at;
+  platform::testhooks::menuChoice = [](const platform::PopupMenu&, platform::Point p) -> std::uint16_t {
+    ++opened;
+    at = p;
+    return 0;
+  };
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"F10", Qt::Key_F10, Qt::NoModifier, true},       {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+      {"Menu", Qt::Key_Menu, Qt::NoModifier, true},     {"Ctrl+F10", Qt::Key_F10, Qt::ControlModifier, false},
+      {"Alt+F10", Qt::Key_F10, Qt::AltModifier, false}, {"F9", Qt::Key_F9, Qt::NoModifier, false},
+      {"M", Qt::Key_M, Qt::NoModifier, false},
+  };
+  const platform::Point topLeft = w.ClientToScreen({0, 0});
+  for (const Case& c : cases) {
+    opened = 0;
+    at = {-1, -1};
+    QTest::keyClick(widget, c.key, c.modifiers);
+    EXPECT_EQ(opened, c.opens ? 1 : 0) << c.name;
+    if (c.opens) {
+      EXPECT_TRUE(at.x == topLeft.x && at.y == topLeft.y) << c.name << ": at " << at.x << ", " << at.y;
+    }
+  }
+}
+
+// The real menu, opened from the keyboard: underlined letters, read by a screen reader through
+// Qt's accessibility interface (its items' names, and the item the arrow keys reach), closed
+// by Escape without a command, and an item chosen by its letter. (Offscreen no screen reader
+// listens, so the announcements themselves are not seen here.)
+TEST_F(WindowTest, KeyboardMenuHasMnemonicsIsAccessibleAndEscapeCloses) {
+  Window& w = open();
+  w.Show(platform::SW_SHOWNORMAL);
+  QWidget* widget = widgetOf(w);
+  ASSERT_NE(widget, nullptr);
+  struct Seen {
+    QMenu* menu = nullptr;
+    QStringList texts, accessibleNames;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString focusedName;  // the item a screen reader finds focused after Down
+    QPoint at;
+  };
+  static Seen seen;
+  static Qt::Key closeWith;
+  const auto inspectAndClose = [] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (m == nullptr) return;
+    seen.menu = m;
+    seen.at = m->pos();
+    for (QAction* a : m->actions()) seen.texts << a->text();
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(m);
+    if (menu == nullptr) return;
+    seen.role = menu->role();
+    for (int i = 0; i < menu->childCount(); ++i)
+      seen.accessibleNames << menu->child(i)->text(QAccessible::Name);
+    QTest::keyClick(m, Qt::Key_Down);
+    for (int i = 0; i < menu->childCount(); ++i)
+      if (menu->child(i)->state().focused) seen.focusedName = menu->child(i)->text(QAccessible::Name);
+    QTest::keyClick(m, closeWith);
+  };
+
+  seen = {};
+  closeWith = Qt::Key_Escape;
+  QTimer::singleShot(50, inspectAndClose);
+  QTest::keyClick(widget, Qt::Key_F10);  // returns when the menu has closed
+  EXPECT_EQ(seen.texts, (QStringList{"&About", "Hide &Time", "&Save", "E&xit"}));
+  EXPECT_EQ(seen.role, QAccessible::PopupMenu);
+  EXPECT_EQ(seen.accessibleNames, (QStringList{"About", "Hide Time", "Save", "Exit"}));
+  EXPECT_EQ(seen.focusedName, "About") << "the item Down reaches";
+  const platform::Point topLeft = w.ClientToScreen({0, 0});
+  EXPECT_EQ(seen.at, QPoint(topLeft.x, topLeft.y));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Escape closes the menu";
+  EXPECT_EQ(Probe::showTime(w), 1) << "Escape chooses nothing";
+
+  seen = {};
+  closeWith = Qt::Key_T;
+  QTimer::singleShot(50, inspectAndClose);
+  QTest::keyClick(widget, Qt::Key_Menu);
+  EXPECT_EQ(Probe::showTime(w), 0) << "T chose Hide Time";
+  seen = {};
+  QTimer::singleShot(50, inspectAndClose);
+  QTest::keyClick(widget, Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(seen.texts.value(1), "Show &Time");
+  EXPECT_EQ(Probe::showTime(w), 1) << "T chose Show Time";
+}
+
+// A screen reader finds the window by its name and reads the band's line as its description,
+// changed each second (whether the band is shown or not) and only then.
+TEST_F(WindowTest, AssistiveTechnologyReadsTheTimeLineEachSecond) {
+  Window& w = open();
+  w.Show(platform::SW_SHOWNORMAL);
+  QWidget* widget = widgetOf(w);
+  ASSERT_NE(widget, nullptr);
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(widget);
+  ASSERT_NE(window, nullptr);
+
+  struct Case {
+    const char* name;
+    std::int64_t advance;  // seconds the clock moves on before the tick
+    bool showTime;
+    const char* utc;  // what the description says of UTC
+  };
+  const Case cases[] = {
+      {"first tick", 0, true, "22:13:20 UTC"},
+      {"same second", 0, true, "22:13:20 UTC"},
+      {"next second", 1, true, "22:13:21 UTC"},
+      {"band hidden, a minute on", 60, false, "22:14:21 UTC"},
+  };
+  fakeNow = 1'700'000'000;
+  for (const Case& c : cases) {
+    fakeNow += c.advance;
+    Probe::showTime(w) = c.showTime ? 1 : 0;
+    w.tick();
+    EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "UmbrixWin") << c.name;
+    clockstate s{};
+    s.now = fakeNow;
+    const std::string description = window->text(QAccessible::Description).toStdString();
+    EXPECT_EQ(description, clockface::bandText(&s)) << c.name;
+    EXPECT_NE(description.find(c.utc), std::string::npos) << c.name << ": " << description;
   }
 }
 
