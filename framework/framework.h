@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "framework/dialogtemplate.h"
+#include "framework/profile.h"
 #include "surface/metrics.h"
 #include "surface/surface.h"
 
@@ -295,22 +296,11 @@ void CompactMemory();
 
 // The rectangles of all attached screens (virtual desktop coordinates). Empty when unknown.
 std::vector<Rect> GetScreenRects();
+// The available area of each screen (its rectangle less panels and docks), in the order of
+// GetScreenRects(). Empty when unknown.
+std::vector<Rect> GetScreenWorkAreas();
 
-// The user's profile: one INI file per user, ${XDG_CONFIG_HOME:-~/.config}/UmbrixWin.ini
-// (a relative XDG_CONFIG_HOME is ignored, as the XDG rules say), shared by every copy of the
-// program; several copies may read and write it at once.
-std::string ProfilePath();
-// The value of key in section as a decimal integer: an optional sign and digits only, within
-// -32768 .. 32767 (negative values read back negative; leading zeros are allowed). An absent
-// key, an empty value, any other text ("abc", "12px", "1.5", "0x10", "1,2") or a value outside
-// 16 bits reads as def. Spaces around a value and double quotes about it belong to the INI
-// syntax and are dropped before the value is judged.
-std::int16_t GetProfileInt(std::string_view section, std::string_view key, std::int16_t def);
-// Writes key = value into section, keeping every other section and key (comments in the file
-// are not kept). The file is replaced atomically under a lock file and merged with what other
-// copies wrote meanwhile, so it is never half-written and two copies saving at once lose
-// nothing. False when the file cannot be written (or is not a readable INI file).
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
+// The profile: framework/profile.h.
 
 // ---- Dialogs and the application ------------------------------------------------------------
 

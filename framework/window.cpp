@@ -632,4 +632,14 @@ std::vector<Rect> GetScreenRects() {
   return rects;
 }
 
+std::vector<Rect> GetScreenWorkAreas() {
+  std::vector<Rect> rects;
+  if (QGuiApplication::instance() == nullptr) return rects;
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->availableGeometry();
+    rects.push_back({g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
+  }
+  return rects;
+}
+
 }  // namespace platform

@@ -2,31 +2,67 @@
 #include "shell/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <string>
 
-std::int16_t ReadNum(const char* key, std::int16_t def) {
-  return platform::GetProfileInt(kProfileSection, key, def);
+namespace {
+
+// The keys in the order they are written.
+constexpr std::array<const char*, 5> kKeys = {"X", "Y", "W", "H", "ShowTime"};
+
+}  // namespace
+
+ClockSettings readSettings(const platform::LoadedProfile& profile, const ClockSettings& defaults) {
+  return {profile.getInt(kProfileSection, "X", defaults.x), profile.getInt(kProfileSection, "Y", defaults.y),
+          profile.getInt(kProfileSection, "W", defaults.w), profile.getInt(kProfileSection, "H", defaults.h),
+          profile.getInt(kProfileSection, "ShowTime", defaults.showTime)};
 }
 
-bool SaveNum(const char* key, std::int16_t value) {
-  // 81 characters, zeroed: room for any 16-bit value and the NUL many times over.
-  char buffer[81] = {};
-  std::snprintf(buffer, sizeof buffer, "%d", value);
-  return platform::WriteProfileString(kProfileSection, key, buffer);
+platform::ProfileWriteResult saveSettings(const ClockSettings& s) {
+  const std::array<std::string, 5> values = {std::to_string(s.x), std::to_string(s.y), std::to_string(s.w),
+                                             std::to_string(s.h), std::to_string(s.showTime)};
+  std::array<platform::ProfileEntry, 5> entries{};
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = {kProfileSection, kKeys[i], values[i]};
+  return platform::WriteProfileStrings(entries);
+}
+
+void reportUnusableProfile(const platform::LoadedProfile& profile) {
+  if (profile.problem().empty()) return;
+  std::fprintf(stderr, "umbrixwin: ignoring the profile %s: %s\n", profile.path().c_str(),
+               profile.problem().c_str());
 }
 
 namespace {
 
-// Width and height of the part of the rectangle (x, y, w, h) that lies on screen; zero or
-// negative when none does.
+// The part of the rectangle (x, y, w, h) that lies on screen; zero or negative width or
+// height when none does.
 platform::Rect overlap(const WindowPlace& p, const platform::Rect& screen) {
   return {std::max(p.x, screen.left), std::max(p.y, screen.top), std::min(p.x + p.w, screen.right),
           std::min(p.y + p.h, screen.bottom)};
 }
 
+// Cuts the size of place to the available area of the screen it overlaps most (the first of
+// equals); leaves it when it overlaps none.
+void fitToScreen(WindowPlace& place, std::span<const ScreenArea> screens) {
+  const ScreenArea* best = nullptr;
+  long long bestArea = 0;
+  for (const ScreenArea& s : screens) {
+    const platform::Rect seen = overlap(place, s.bounds);
+    const long long area = seen.width() > 0 && seen.height() > 0 ? 1LL * seen.width() * seen.height() : 0;
+    if (area > bestArea) {
+      bestArea = area;
+      best = &s;
+    }
+  }
+  if (best == nullptr) return;
+  place.w = std::min(place.w, best->available.width());
+  place.h = std::min(place.h, best->available.height());
+}
+
 }  // namespace
 
-WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<const platform::Rect> screens,
+WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<const ScreenArea> screens,
                            int minW, int minH) {
   WindowPlace place = saved;
   if (place.w < minW || place.h < minH) {
@@ -34,13 +70,16 @@ WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<co
     place.h = defaults.h;
   }
   if (screens.empty()) return place;
-  const bool reachable = std::any_of(screens.begin(), screens.end(), [&](const platform::Rect& s) {
-    const platform::Rect seen = overlap(place, s);
+  // Cut first: a huge window reaching a screen from far off is unreachable once cut.
+  fitToScreen(place, screens);
+  const bool reachable = std::any_of(screens.begin(), screens.end(), [&](const ScreenArea& s) {
+    const platform::Rect seen = overlap(place, s.bounds);
     return seen.width() >= minW && seen.height() >= minH;
   });
   if (!reachable) {
     place.x = defaults.x;
     place.y = defaults.y;
+    fitToScreen(place, screens);
   }
   return place;
 }

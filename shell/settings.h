@@ -11,23 +11,39 @@
 // Section of the profile that holds the keys.
 inline constexpr const char* kProfileSection = "UmbrixWin";
 
-// The key's value, or def when the key is absent, not a well-formed integer, or outside
-// -32768 .. 32767. A negative value reads back as negative.
-std::int16_t ReadNum(const char* key, std::int16_t def);
+// The five keys' values.
+struct ClockSettings {
+  std::int16_t x, y, w, h;  // outer rectangle, pixels
+  std::int16_t showTime;    // 1: the band is shown
+};
 
-// Writes value as a decimal string (leading minus sign when negative) under key, keeping every
-// other key and section of the profile. False when the profile could not be written.
-bool SaveNum(const char* key, std::int16_t value);
+// The five settings from profile. A key that is absent, not a well-formed integer, or outside
+// -32768 .. 32767 takes its value from defaults. A negative value reads back as negative.
+ClockSettings readSettings(const platform::LoadedProfile& profile, const ClockSettings& defaults);
+
+// Writes the five keys as decimal strings ("X=-20") in the order X, Y, W, H, ShowTime, in one
+// replacement of the profile that keeps every other line; why not, when it could not.
+platform::ProfileWriteResult saveSettings(const ClockSettings& s);
+
+// When profile cannot be used, says so in one line on standard error
+// ("umbrixwin: ignoring the profile PATH: REASON"); nothing otherwise.
+void reportUnusableProfile(const platform::LoadedProfile& profile);
 
 // An outer window rectangle as kept in the profile: left, top, width, height in pixels.
 struct WindowPlace {
   int x, y, w, h;
 };
 
+// A screen: all of it, and the part windows may use (less panels and docks).
+struct ScreenArea {
+  platform::Rect bounds, available;
+};
+
 // The place to open the window at, from the saved one. A width or height below minW / minH
-// (the frame and a few pixels to grab) takes the default size; a place that leaves no
-// minW x minH part of the window on any of screens takes the default position. A window
-// partly off the left or top of a screen stays where it was. With no screens known the saved
-// place is kept.
-WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<const platform::Rect> screens,
+// (the frame and a few pixels to grab) takes the default size; a width or height beyond the
+// available area of the screen the window opens on (the one it overlaps most) is cut to it; a
+// place that leaves no minW x minH part of the window on any of screens takes the default
+// position (and is then cut to the available area of the screen there). A window partly off
+// the left or top of a screen stays where it was. With no screens known the saved place is kept.
+WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<const ScreenArea> screens,
                            int minW, int minH);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bitmaps/bitmaps.h"
 #include "clockface/clockface.h"
@@ -54,14 +55,21 @@ TUmbrixWindow::TUmbrixWindow(const char* title) : platform::TWindow(title) {
   const int fx = GetSystemMetrics(Metric::FrameWidth) + GetSystemMetrics(Metric::DialogFrameWidth) - 1;
   const int fy = GetSystemMetrics(Metric::FrameHeight) + GetSystemMetrics(Metric::DialogFrameHeight) - 1;
   const WindowPlace defaults = {100, 100, 2 * fx + kMapWidth, 2 * fy + bandHeight + kMapHeight};
-  Attr.X = ReadNum("X", static_cast<std::int16_t>(defaults.x));
-  Attr.Y = ReadNum("Y", static_cast<std::int16_t>(defaults.y));
-  Attr.W = ReadNum("W", static_cast<std::int16_t>(defaults.w));
-  Attr.H = ReadNum("H", static_cast<std::int16_t>(defaults.h));
-  showTime = ReadNum("ShowTime", 1);
+  // Read and judged once: a profile that cannot be used is told once, and every key is absent.
+  const platform::LoadedProfile profile;
+  reportUnusableProfile(profile);
+  const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
+  const ClockSettings saved =
+      readSettings(profile, {s16(defaults.x), s16(defaults.y), s16(defaults.w), s16(defaults.h), 1});
+  showTime = saved.showTime;
 
-  // A saved place that would hide the window is read as absent.
-  const WindowPlace place = reachablePlace({Attr.X, Attr.Y, Attr.W, Attr.H}, defaults, platform::GetScreenRects(),
+  // A saved place that would hide the window is read as absent, a size beyond the screen is cut.
+  const std::vector<platform::Rect> bounds = platform::GetScreenRects();
+  const std::vector<platform::Rect> available = platform::GetScreenWorkAreas();
+  std::vector<ScreenArea> screens;
+  for (std::size_t i = 0; i < bounds.size() && i < available.size(); ++i)
+    screens.push_back({bounds[i], available[i]});
+  const WindowPlace place = reachablePlace({saved.x, saved.y, saved.w, saved.h}, defaults, screens,
                                            2 * fx + kGrabMargin, 2 * fy + kGrabMargin);
   Attr.X = place.x;
   Attr.Y = place.y;
@@ -234,15 +242,14 @@ void TUmbrixWindow::Move(std::int16_t dx, std::int16_t dy, std::int16_t final) {
 }
 
 void TUmbrixWindow::WMSave(platform::Message&) {
-  // All five are tried in order whatever happens to one; a failure is told once, so that the
+  // The five keys in one replacement of the file; a failure is told, with its reason, so that the
   // user does not believe the window's place was kept.
-  bool saved = SaveNum("X", static_cast<std::int16_t>(Attr.X));
-  saved = SaveNum("Y", static_cast<std::int16_t>(Attr.Y)) && saved;
-  saved = SaveNum("W", static_cast<std::int16_t>(Attr.W)) && saved;
-  saved = SaveNum("H", static_cast<std::int16_t>(Attr.H)) && saved;
-  saved = SaveNum("ShowTime", showTime) && saved;
-  if (!saved) {
-    const std::string text = "The settings could not be saved to " + platform::ProfilePath() + ".";
+  const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
+  const platform::ProfileWriteResult result =
+      saveSettings({s16(Attr.X), s16(Attr.Y), s16(Attr.W), s16(Attr.H), showTime});
+  if (!result.ok) {
+    const std::string text =
+        "The settings could not be saved to " + platform::ProfilePath() + ": " + result.reason + ".";
     platform::MessageBox(this, text, kAppTitle, platform::MB_ICONSTOP | platform::MB_OK);
   }
 }

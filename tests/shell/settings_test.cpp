@@ -23,6 +23,11 @@ class SettingsTest : public ::testing::Test {
   void SetUp() override { clearProfile(); }
 };
 
+// The values each key gets from the profile as it stands now.
+ClockSettings readNow() {
+  return readSettings(platform::LoadedProfile(), {7, 7, 7, 7, 7});
+}
+
 TEST_F(SettingsTest, SavedValuesReadBack) {
   struct Case {
     const char* name;
@@ -37,11 +42,16 @@ TEST_F(SettingsTest, SavedValuesReadBack) {
       {"smallest", -32768, "X=-32768"},
   };
   for (const Case& c : cases) {
-    SaveNum("X", c.value);
-    EXPECT_EQ(ReadNum("X", 100), c.value) << c.name;
+    ASSERT_TRUE(saveSettings({c.value, 2, 3, 4, 1}).ok) << c.name;
+    EXPECT_EQ(readNow().x, c.value) << c.name;
     EXPECT_NE(profileText().find(c.text), std::string::npos) << c.name << ": want " << c.text << " in\n"
                                                              << profileText();
   }
+  clearProfile();
+  ASSERT_TRUE(saveSettings({-20, 5, 648, 353, 0}).ok);
+  EXPECT_EQ(profileText(), "[UmbrixWin]\nX=-20\nY=5\nW=648\nH=353\nShowTime=0\n") << "the format kept";
+  const ClockSettings got = readNow();
+  EXPECT_TRUE(got.x == -20 && got.y == 5 && got.w == 648 && got.h == 353 && got.showTime == 0);
 }
 
 // What a hand-edited or damaged profile gives: anything but a 16-bit decimal integer is absent.
@@ -58,30 +68,30 @@ TEST_F(SettingsTest, MalformedValuesReadAsAbsent) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(platform::WriteProfileString(kProfileSection, "W", c.stored));
-    EXPECT_EQ(ReadNum("W", 7), c.want) << c.name << ": stored \"" << c.stored << "\"";
+    EXPECT_EQ(readNow().w, c.want) << c.name << ": stored \"" << c.stored << "\"";
   }
-  EXPECT_EQ(ReadNum("H", 9), 9) << "absent key";
+  EXPECT_EQ(readNow().h, 7) << "absent key";
 }
 
 TEST_F(SettingsTest, SavingKeepsOtherSectionsAndKeys) {
   ASSERT_TRUE(platform::WriteProfileString("Other program", "Colour", "12"));
   ASSERT_TRUE(platform::WriteProfileString(kProfileSection, "Extra", "5"));
-  SaveNum("X", 300);
-  SaveNum("Y", -4);
+  ASSERT_TRUE(saveSettings({300, -4, 648, 353, 1}).ok);
   EXPECT_EQ(platform::GetProfileInt("Other program", "Colour", 0), 12);
-  EXPECT_EQ(ReadNum("Extra", 0), 5);
-  EXPECT_EQ(ReadNum("X", 0), 300);
-  EXPECT_EQ(ReadNum("Y", 0), -4);
+  EXPECT_EQ(platform::GetProfileInt(kProfileSection, "Extra", 0), 5);
+  EXPECT_EQ(readNow().x, 300);
+  EXPECT_EQ(readNow().y, -4);
 }
 
-TEST(ReachablePlaceTest, KeepsOnlyPlacesThatCanBeSeenAndGrabbed) {
-  const platform::Rect one[] = {{0, 0, 1280, 1024}};
-  const platform::Rect two[] = {{0, 0, 1280, 1024}, {1280, 0, 2560, 1024}};
+TEST(ReachablePlaceTest, KeepsOnlyPlacesThatCanBeSeenAndGrabbedAndSizesThatFit) {
+  // The first screen has a 40-pixel panel at the bottom; the second none.
+  const ScreenArea one[] = {{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}};
+  const ScreenArea two[] = {one[0], {{1280, 0, 2560, 1024}, {1280, 0, 2560, 1024}}};
   const WindowPlace defaults = {100, 100, 648, 353};
   constexpr int kMinW = 16, kMinH = 16;
   struct Case {
     const char* name;
-    std::span<const platform::Rect> screens;
+    std::span<const ScreenArea> screens;
     WindowPlace saved, want;
   };
   const Case cases[] = {
@@ -99,6 +109,14 @@ TEST(ReachablePlaceTest, KeepsOnlyPlacesThatCanBeSeenAndGrabbed) {
       {"negative size", one, {200, 150, -700, 400}, {200, 150, 648, 353}},
       {"just large enough", one, {200, 150, 16, 16}, {200, 150, 16, 16}},
       {"screens unknown", {}, {30000, 30000, 648, 353}, {30000, 30000, 648, 353}},
+      {"larger than the screen", one, {100, 100, 32767, 32767}, {100, 100, 1280, 984}},
+      {"taller than the panel leaves", one, {100, 10, 648, 1000}, {100, 10, 648, 984}},
+      {"larger, on the second screen", two, {1500, 100, 5000, 5000}, {1500, 100, 1280, 1024}},
+      {"reaching a screen from far off only when huge",
+       one,
+       {-30000, 100, 32767, 353},
+       {100, 100, 1280, 353}},
+      {"huge and off every screen", one, {30000, 30000, 32767, 32767}, {100, 100, 1280, 984}},
   };
   for (const Case& c : cases) {
     const WindowPlace got = reachablePlace(c.saved, defaults, c.screens, kMinW, kMinH);

@@ -210,6 +210,9 @@ TEST_F(WindowTest, WithoutAProfileOpensAtTheDefaultPlace) {
 // What a hand-edited profile gives, and the mend that keeps a window reachable.
 TEST_F(WindowTest, SavedPlaceIsReadOrReplacedByTheDefault) {
   const int defW = 640 + 2 * frameX();
+  const std::vector<platform::Rect> areas = platform::GetScreenWorkAreas();
+  ASSERT_EQ(areas.size(), 1u) << "the offscreen platform has one screen";
+  const int availW = areas[0].width(), availH = areas[0].height();
   struct Case {
     const char* name;
     const char* key;
@@ -222,7 +225,8 @@ TEST_F(WindowTest, SavedPlaceIsReadOrReplacedByTheDefault) {
       {"position beyond 16 bits", "X", "100000", 100, 100, defW},
       {"position off every screen", "X", "30000", 100, 100, defW},
       {"too narrow to grab", "W", "5", 100, 100, defW},
-      {"a wider window", "W", "900", 100, 100, 900},
+      {"a wider window", "W", "700", 100, 100, 700},
+      {"wider than the screen", "W", "32767", 100, 100, availW},
   };
   for (const Case& c : cases) {
     clearProfile();
@@ -236,6 +240,12 @@ TEST_F(WindowTest, SavedPlaceIsReadOrReplacedByTheDefault) {
   ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "H", "99999"));
   Window w;
   EXPECT_EQ(w.Attr.H, 320 + Probe::bandHeight(w) + 2 * frameY()) << "height beyond 16 bits";
+  // A size saved on a far larger screen opens no larger than this one leaves free.
+  clearProfile();
+  ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "W", "32767"));
+  ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "H", "32767"));
+  Window& huge = open();
+  EXPECT_EQ(describe(huge.GetWindowRect()), describe({100, 100, 100 + availW, 100 + availH}));
 }
 
 // Rows of the client each drawing covers, at three sizes; Paint covers all of them.
@@ -685,9 +695,10 @@ TEST_F(WindowTest, SaveWritesAllFiveKeysAndARestartReopensThere) {
   w.Show(platform::SW_SHOWNORMAL);
   QApplication::processEvents();
   w.command(CM_SAVE);
-  for (const char* key : {"X=100", "Y=100", "W=", "H=", "ShowTime=1"})
-    EXPECT_NE(profileText().find(key), std::string::npos) << "unchanged keys are written too: " << key << " in\n"
-                                                          << profileText();
+  const platform::Rect r = w.GetWindowRect();
+  EXPECT_EQ(profileText(), "[UmbrixWin]\nX=100\nY=100\nW=" + std::to_string(r.width()) +
+                               "\nH=" + std::to_string(r.height()) + "\nShowTime=1\n")
+      << "unchanged keys are written too, in this order";
 
   w.send(platform::WM_RBUTTONDOWN, 10, 10);
   w.send(platform::WM_MOUSEMOVE, 10 - 150, 10 + 40);  // partly off the left of the screen
@@ -704,16 +715,22 @@ TEST_F(WindowTest, SaveWritesAllFiveKeysAndARestartReopensThere) {
   EXPECT_TRUE(boxes.empty()) << "a save that worked says nothing";
 }
 
-// A profile that cannot be written (here a folder stands where the file should be) is told in
-// one stop box instead of passing for a save.
-TEST_F(WindowTest, SaveThatCannotWriteSaysSo) {
-  Window& w = open();
+// A profile that cannot be used (here a folder stands where the file should be) is told once on
+// standard error at start, the window opens at the default place, and Save says in one stop box
+// why it wrote nothing.
+TEST_F(WindowTest, AnUnusableProfileIsToldAtStartAndSaveSaysWhy) {
   std::filesystem::create_directories(platform::ProfilePath());
+  testing::internal::CaptureStderr();
+  Window& w = open();
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told, "umbrixwin: ignoring the profile " + platform::ProfilePath() + ": not a regular file\n");
+  EXPECT_EQ(w.Attr.X, 100);
   w.command(CM_SAVE);
+  EXPECT_TRUE(std::filesystem::is_directory(platform::ProfilePath())) << "not replaced";
   std::filesystem::remove_all(platform::ProfilePath());
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find("could not be saved"), std::string::npos) << boxes[0].text;
-  EXPECT_NE(boxes[0].text.find(platform::ProfilePath()), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].text,
+            "The settings could not be saved to " + platform::ProfilePath() + ": not a regular file.");
   EXPECT_EQ(boxes[0].title, "UmbrixWin");
   EXPECT_EQ(boxes[0].flags, platform::MB_ICONSTOP | platform::MB_OK);
 }
