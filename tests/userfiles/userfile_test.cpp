@@ -1,0 +1,471 @@
+// The user's files on disk: an edit keeps every byte it does not own, the file's mode and a
+// dotfiles link; what is not a regular text file is neither read nor replaced; two writers at
+// once, a writer killed at any moment and a held lock all leave one whole version of the file.
+#include "userfiles/userfile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLockFile>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "userfiles/ini.h"
+
+using userfiles::editIniFile;
+using userfiles::IniEntry;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Each test gets its own folder; file() is the INI file in it.
+class UserFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(testing::TempDir()) / ("userfile-" + std::to_string(::getpid()) + "-" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path file() const { return dir_ / "UmbrixWin.ini"; }
+  void seed(const std::string& text) const { spit(file(), text); }
+
+  // The five keys of the clock's Save, as one edit of file().
+  using Five = std::array<int, 5>;
+  userfiles::EditResult saveFive(const Five& v) const {
+    const std::array<std::string, 5> text = {std::to_string(v[0]), std::to_string(v[1]), std::to_string(v[2]),
+                                             std::to_string(v[3]), std::to_string(v[4])};
+    const IniEntry entries[] = {{"UmbrixWin", "X", text[0]},
+                                {"UmbrixWin", "Y", text[1]},
+                                {"UmbrixWin", "W", text[2]},
+                                {"UmbrixWin", "H", text[3]},
+                                {"UmbrixWin", "ShowTime", text[4]}};
+    return editIniFile(file().string(), entries);
+  }
+  // The five keys as file() holds them now; -1 for an absent one.
+  Five readFive() const {
+    const userfiles::IniText ini(userfiles::readTextFile(file().string()).bytes);
+    Five v{};
+    const char* keys[] = {"X", "Y", "W", "H", "ShowTime"};
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = ini.getInt("UmbrixWin", keys[i], -1);
+    return v;
+  }
+  static std::string describe(const Five& v) {
+    std::string s;
+    for (const int x : v) s += (s.empty() ? "" : " ") + std::to_string(x);
+    return s;
+  }
+
+  fs::path dir_;
+};
+
+// ---- What an edit changes ------------------------------------------------------------------------
+
+// An edit keeps the bytes it does not own and the file's permissions; through a dotfiles link the
+// file is written where the link points and the link stays a link; nothing is left beside.
+TEST_F(UserFile, EditKeepsTheFileItsModeAndItsLink) {
+  const std::string mine = "; mine\n[Other]\nk = v ; note\n\n[UmbrixWin]\nX=100\nnot INI\n";
+  const std::string mineAfter =
+      "; mine\n[Other]\nk = v ; note\n\n[UmbrixWin]\nX=1\nY=2\nW=3\nH=4\nShowTime=0\nnot INI\n";
+  const std::string fresh = "[UmbrixWin]\nX=1\nY=2\nW=3\nH=4\nShowTime=0\n";
+  const struct {
+    const char* name;
+    bool exists;   // the file is there before
+    bool viaLink;  // file() is the relative link dotfiles/UmbrixWin.ini
+    std::string after;
+  } cases[] = {
+      {"a file of the user's", true, false, mineAfter},
+      {"no file", false, false, fresh},
+      {"a dotfiles link", true, true, mineAfter},
+      {"a dotfiles link to a file not made yet", false, true, fresh},
+  };
+  const fs::path dotfiles = dir_ / "dotfiles";
+  const fs::path linkTarget = "dotfiles/UmbrixWin.ini";
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  for (const auto& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dotfiles);
+    const fs::path real = c.viaLink ? dotfiles / "UmbrixWin.ini" : file();
+    if (c.viaLink) fs::create_symlink(linkTarget, file());
+    if (c.exists) {
+      spit(real, mine);
+      fs::permissions(real, mode);
+    }
+    const userfiles::EditResult r = saveFive({1, 2, 3, 4, 0});
+    EXPECT_TRUE(r.ok) << c.name << ": " << r.reason;
+    EXPECT_EQ(slurp(real), c.after) << c.name;
+    if (c.exists) {
+      EXPECT_EQ(fs::status(real).permissions(), mode) << c.name << ": permissions kept";
+    }
+    if (c.viaLink) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file()))) << c.name << ": still a link";
+      EXPECT_EQ(fs::read_symlink(file()), linkTarget) << c.name;
+    }
+    EXPECT_EQ(namesIn(dotfiles),
+              c.viaLink ? std::vector<std::string>{"UmbrixWin.ini"} : std::vector<std::string>{})
+        << c.name << ": nothing left beside";
+    EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"UmbrixWin.ini", "dotfiles"})) << c.name;
+  }
+}
+
+// A missing folder is made; one that cannot be (its parent is a regular file, which stops root
+// too) gives the system's reason.
+TEST_F(UserFile, EditMakesTheFolderOrSaysWhyNot) {
+  const fs::path deep = dir_ / "new" / "config" / "UmbrixWin.ini";
+  const IniEntry x{"UmbrixWin", "X", "5"};
+  const userfiles::EditResult made = editIniFile(deep.string(), {&x, 1});
+  EXPECT_TRUE(made.ok) << made.reason;
+  EXPECT_EQ(slurp(deep), "[UmbrixWin]\nX=5\n");
+
+  spit(dir_ / "plain", "x");
+  const userfiles::EditResult refused =
+      editIniFile((dir_ / "plain" / "config" / "UmbrixWin.ini").string(), {&x, 1});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.reason.find("not a directory"), std::string::npos) << refused.reason;
+}
+
+// ---- What is not a regular text file ------------------------------------------------------------
+
+// What lstat says of a path: its type, device number and, for a regular file, its bytes; to see
+// that nothing was replaced.
+std::string fingerprint(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return "absent";
+  std::string s = std::to_string(st.st_mode & S_IFMT) + " " + std::to_string(st.st_rdev) + " " +
+                  std::to_string(st.st_ino);
+  if (S_ISREG(st.st_mode)) s += " " + std::to_string(std::hash<std::string>{}(slurp(p)));
+  return s;
+}
+
+// A profile that is not a regular text file of at most 1 MiB is neither read (every key reads as
+// its default, at once: a FIFO does not block) nor replaced, and a Save says why.
+TEST_F(UserFile, WhatIsNotARegularTextFileIsNeitherReadNorReplaced) {
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> make;  // false: cannot be made here (printed, skipped)
+    const char* reason;
+  };
+  const std::string good = "[UmbrixWin]\nX=5\n";
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, "not a regular file"},
+      {"a character device (like /dev/null)",
+       [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+       "not a regular file"},
+      {"a block device",
+       [](const fs::path& p) { return ::mknod(p.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0; },
+       "not a regular file"},
+      {"a link to /dev/null", [](const fs::path& p) { return ::symlink("/dev/null", p.c_str()) == 0; },
+       "not a regular file"},
+      {"a link to a FIFO",
+       [](const fs::path& p) {
+         const fs::path fifo = p.parent_path() / "fifo";
+         return ::mkfifo(fifo.c_str(), 0600) == 0 && ::symlink(fifo.c_str(), p.c_str()) == 0;
+       },
+       "not a regular file"},
+      {"a socket",
+       [](const fs::path& p) {
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         if (p.string().size() >= sizeof a.sun_path) return false;
+         std::strcpy(a.sun_path, p.c_str());
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+         if (fd >= 0) ::close(fd);
+         return ok;
+       },
+       "not a regular file"},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, "not a regular file"},
+      {"a NUL byte", [&](const fs::path& p) { return spit(p, good + std::string(1, '\0') + "\n"), true; },
+       "not text"},
+      {"not UTF-8", [&](const fs::path& p) { return spit(p, good + "; caf\xE9\n"), true; }, "not text"},
+      {"50 MB of text",
+       [&](const fs::path& p) {
+         std::string big = good;
+         const std::string line = "; " + std::string(97, 'x') + "\n";
+         while (big.size() < 50'000'000) big += line;
+         return spit(p, big), true;
+       },
+       "larger than 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (!c.make(file())) {
+      std::printf("%s: cannot be made here (%s); case skipped\n", c.name, std::strerror(errno));
+      continue;
+    }
+    const std::string before = fingerprint(file());
+    ::alarm(20);  // a read or a Save that blocks ends the test here instead of hanging it
+    const userfiles::TextFile read = userfiles::readTextFile(file().string());
+    EXPECT_NE(read.problem.find(c.reason), std::string::npos)
+        << c.name << ": want \"" << c.reason << "\" got \"" << read.problem << "\"";
+    EXPECT_TRUE(!read.exists && read.bytes.empty()) << c.name << ": not read";
+    const userfiles::EditResult r = saveFive({1, 2, 3, 4, 0});
+    ::alarm(0);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_NE(r.reason.find(c.reason), std::string::npos)
+        << c.name << ": want \"" << c.reason << "\" got \"" << r.reason << "\"";
+    if (std::string_view(c.reason) == "not a regular file") {
+      EXPECT_EQ(userfiles::replaceAtomically(file().string(), "new"), c.reason) << c.name;
+      EXPECT_EQ(userfiles::regularOrMissing(file().string()), c.reason) << c.name;
+    }
+    EXPECT_EQ(fingerprint(file()), before) << c.name << ": replaced";
+    const std::vector<std::string> names = namesIn(dir_);
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }))
+        << c.name << ": a temporary file was left";
+  }
+}
+
+// ---- Two writers, a kill, a held lock -----------------------------------------------------------
+
+// Two processes each writing keys of their own, one edit at a time, lose none of each other's
+// keys: each edit reads the file afresh under the lock.
+TEST_F(UserFile, ConcurrentWritersLoseNothing) {
+  seed("; mine\n[Foreign]\nkept=yes\n");
+  constexpr int kKeys = 40;
+  const char* prefixes[] = {"a", "b"};
+  std::vector<pid_t> children;
+  for (const char* prefix : prefixes) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < kKeys; ++i) {
+        const std::string key = prefix + std::to_string(i), value = std::to_string(i);
+        const IniEntry e{"UmbrixWin", key, value};
+        if (!editIniFile(file().string(), {&e, 1}).ok) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid << " failed an edit";
+  }
+  const std::string text = slurp(file());
+  EXPECT_EQ(text.find("; mine\n[Foreign]\nkept=yes\n"), 0u) << text;
+  const userfiles::IniText ini(text);
+  for (const char* prefix : prefixes)
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string key = prefix + std::to_string(i);
+      EXPECT_EQ(ini.getInt("UmbrixWin", key, -1), i) << "key " << key;
+    }
+}
+
+// Each snapshot of the file while two processes each Save their own five values 50 times at once
+// holds one process's five values (or the first file's), never a mix, and keeps the other lines.
+TEST_F(UserFile, TwoProcessesSavingAtOnceNeverMix) {
+  seed("; mine\n[Foreign]\nkept=yes\n[UmbrixWin]\nX=1\nY=2\nW=3\nH=4\nShowTime=5\n");
+  const Five seedValues = {1, 2, 3, 4, 5};
+  const Five values[] = {{11, 12, 13, 14, 15}, {21, 22, 23, 24, 25}};
+  std::vector<pid_t> children;
+  for (const Five& v : values) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < 50; ++i)
+        if (!saveFive(v).ok) ::_exit(1);
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  int snapshots = 0, mixed = 0;
+  std::string firstMix;
+  std::size_t finished = 0;
+  while (finished < children.size()) {
+    const Five got = readFive();
+    ++snapshots;
+    if (got != seedValues && got != values[0] && got != values[1]) {
+      if (mixed++ == 0) firstMix = describe(got);
+    }
+    if (slurp(file()).find("; mine\n[Foreign]\nkept=yes\n") != 0) ++mixed;
+    for (pid_t& pid : children) {
+      int status = 0;
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid << " failed a Save";
+        pid = 0;
+        ++finished;
+      }
+    }
+  }
+  EXPECT_EQ(mixed, 0) << "of " << snapshots << " snapshots; the first: " << firstMix;
+  const Five last = readFive();
+  EXPECT_TRUE(last == values[0] || last == values[1]) << describe(last);
+}
+
+// A process killed (SIGKILL) at random moments while it saves over and over leaves the file as one
+// whole version every time; the lock it leaves behind does not stop the next Save.
+TEST_F(UserFile, AKilledSaveLeavesOneWholeVersion) {
+  seed("; mine\n[UmbrixWin]\nX=0\nY=0\nW=0\nH=0\nShowTime=0\n");
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> delayUs(0, 20000);
+  int broken = 0, written = 0;
+  std::string firstBroken;
+  for (int round = 0; round < 40; ++round) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int v = 1;; v = v % 30000 + 1) saveFive({v, v, v, v, v});
+    }
+    ::usleep(static_cast<useconds_t>(delayUs(random)));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const Five got = readFive();
+    written += got[0] > 0;
+    const bool whole = std::all_of(got.begin(), got.end(), [&](int x) { return x == got[0] && x >= 0; });
+    if (!whole || slurp(file()).find("; mine\n[UmbrixWin]\n") != 0) {
+      if (broken++ == 0) firstBroken = "round " + std::to_string(round) + ": " + describe(got);
+    }
+  }
+  EXPECT_EQ(broken, 0) << firstBroken;
+  EXPECT_GT(written, 0) << "no round got as far as one whole Save";
+  const auto start = std::chrono::steady_clock::now();
+  const userfiles::EditResult r = saveFive({7, 7, 7, 7, 7});
+  EXPECT_TRUE(r.ok) << r.reason;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500))
+      << "a dead process's lock is taken over";
+  EXPECT_EQ(describe(readFive()), "7 7 7 7 7");
+}
+
+// While another live process holds the lock, a Save gives up after about 2 s, naming the lock file,
+// and writes nothing; once that process is dead its lock file no longer counts.
+TEST_F(UserFile, LockHeldByALiveProcessTimesOutAndADeadOnesDoesNot) {
+  seed("[UmbrixWin]\nX=1\n");
+  const std::string lockName = file().string() + ".lock";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    QLockFile lock(QString::fromStdString(lockName));
+    const char ok = lock.lock() ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+    for (;;) ::pause();  // holds the lock until killed
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_EQ(ok, 'y');
+
+  auto start = std::chrono::steady_clock::now();
+  const userfiles::EditResult held = saveFive({1, 2, 3, 4, 5});
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(held.ok);
+  EXPECT_NE(held.reason.find("the lock file " + lockName + " is held by another program"), std::string::npos)
+      << held.reason;
+  EXPECT_GE(waited, 1.5) << "gave up too soon";
+  EXPECT_LE(waited, 4.0) << "waited too long";
+  EXPECT_EQ(slurp(file()), "[UmbrixWin]\nX=1\n");
+
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(fs::exists(lockName)) << "the dead process's lock file stays behind";
+  start = std::chrono::steady_clock::now();
+  const userfiles::EditResult free = saveFive({1, 2, 3, 4, 5});
+  EXPECT_TRUE(free.ok) << free.reason;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(describe(readFive()), "1 2 3 4 5");
+}
+
+// ---- One edit as the system sees it -------------------------------------------------------------
+
+// Run as a child process under strace by OneSaveIsOneTemporaryFileAndOneRename.
+TEST(UserFileChild, SavesOnce) {
+  const char* path = std::getenv("USERFILE_CHILD_SAVE");
+  if (path == nullptr) GTEST_SKIP() << "runs only as a child under strace";
+  const IniEntry entries[] = {{"UmbrixWin", "X", "1"},
+                              {"UmbrixWin", "Y", "2"},
+                              {"UmbrixWin", "W", "3"},
+                              {"UmbrixWin", "H", "4"},
+                              {"UmbrixWin", "ShowTime", "0"}};
+  const userfiles::EditResult r = editIniFile(path, entries);
+  ASSERT_TRUE(r.ok) << r.reason;
+}
+
+// strace -f -e trace=file of one Save over an existing profile: in the profile's folder exactly
+// one file is made besides the lock file, and it is renamed over the profile, the one rename.
+TEST_F(UserFile, OneSaveIsOneTemporaryFileAndOneRename) {
+  const char* strace = "/usr/bin/strace";
+  if (::access(strace, X_OK) != 0) GTEST_SKIP() << "strace is not installed (scripts/deps.sh test brings it)";
+  seed("[UmbrixWin]\nX=100\n");
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const fs::path log = dir_.parent_path() / ("strace-" + std::to_string(::getpid()) + ".log");
+  const std::string command = std::string(strace) + " -f -qq -e trace=file -o " + log.string() +
+                              " env USERFILE_CHILD_SAVE=" + file().string() + " " + self +
+                              " --gtest_filter=UserFileChild.SavesOnce >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string trace = slurp(log);
+  fs::remove(log);
+  if (status != 0 && trace.find("ptrace") != std::string::npos)
+    GTEST_SKIP() << "strace cannot trace here: " << trace;
+  ASSERT_EQ(status, 0) << "the traced Save failed\n" << trace;
+  EXPECT_EQ(describe(readFive()), "1 2 3 4 0");
+
+  // The calls on the profile's folder, and each file made (O_CREAT) and rename.
+  std::istringstream lines(trace);
+  std::string line, shown;
+  std::vector<std::string> made, renames;
+  const std::regex createRe("open(at)?\\(.*\"([^\"]+)\".*O_CREAT");
+  const std::regex renameRe("rename(at2?)?\\(.*\"([^\"]+)\".*\"([^\"]+)\"");
+  int allRenames = 0;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (line.find("rename") != std::string::npos && std::regex_search(line, m, renameRe)) {
+      ++allRenames;
+      renames.push_back(fs::path(m[2].str()).filename().string() + " -> " +
+                        fs::path(m[3].str()).filename().string());
+    }
+    if (line.find(dir_.string()) == std::string::npos) continue;
+    shown += line.substr(line.find(' ') + 1) + "\n";
+    if (std::regex_search(line, m, createRe) && !m[2].str().ends_with(".lock"))
+      made.push_back(fs::path(m[2].str()).filename().string());
+  }
+  std::printf("strace of one Save, the calls on %s:\n%s", dir_.c_str(), shown.c_str());
+  ASSERT_EQ(made.size(), 1u) << "files made besides the lock:\n" << shown;
+  EXPECT_EQ(allRenames, 1) << shown;
+  ASSERT_EQ(renames.size(), 1u) << shown;
+  EXPECT_EQ(renames[0], made[0] + " -> UmbrixWin.ini") << shown;
+}
+
+}  // namespace
