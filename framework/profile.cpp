@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 
-#include "userfiles/userfile.h"
-
 namespace platform {
 
 std::string ProfilePath() {
@@ -16,15 +14,12 @@ std::string ProfilePath() {
 
 LoadedProfile::LoadedProfile() : LoadedProfile(ProfilePath()) {}
 
-LoadedProfile::LoadedProfile(std::string path) : path_(std::move(path)) {
-  if (path_.empty()) {
-    problem_ = "no home folder";
-    return;
-  }
-  userfiles::TextFile f = userfiles::readTextFile(path_);
-  problem_ = std::move(f.problem);
-  static_cast<userfiles::IniText&>(*this) = userfiles::IniText(std::move(f.bytes));
-}
+LoadedProfile::LoadedProfile(std::string path)
+    : LoadedProfile(path, path.empty() ? userfiles::TextFile{false, {}, "no home folder"}
+                                       : userfiles::readTextFile(path)) {}
+
+LoadedProfile::LoadedProfile(std::string path, userfiles::TextFile file)
+    : IniText(std::move(file.bytes)), path_(std::move(path)), problem_(std::move(file.problem)) {}
 
 std::int16_t GetProfileInt(std::string_view section, std::string_view key, std::int16_t def) {
   return LoadedProfile().getInt(section, key, def);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "userfiles/ini.h"
+#include "userfiles/userfile.h"
 
 namespace platform {
 
@@ -33,6 +34,7 @@ class LoadedProfile : public userfiles::IniText {
   const std::string& problem() const { return problem_; }
 
  private:
+  LoadedProfile(std::string path, userfiles::TextFile file);
   std::string path_, problem_;
 };
 

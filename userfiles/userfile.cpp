@@ -224,7 +224,16 @@ std::string replaceAtomically(const std::string& path, std::string_view bytes) {
 FileLock::FileLock(std::string lockPath, std::chrono::milliseconds timeout) : path_(std::move(lockPath)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    Fd fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    // Never opened when it is something else than a regular file (checked before and after).
+    struct stat st {};
+    const bool odd = ::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    Fd fd(
+        odd ? -1
+            : ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    if (odd || (fd.get() >= 0 && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))) {
+      problem_ = "the lock file " + path_ + " is " + std::string(kNotRegular);
+      return;
+    }
     if (fd.get() < 0) {
       problem_ = "the lock file " + path_ + " cannot be made: " + errorText(errno);
       return;

@@ -407,6 +407,21 @@ TEST_F(UserFile, LockHeldByALiveProcessTimesOutAndADeadOnesDoesNot) {
   EXPECT_EQ(describe(readFive()), "1 2 3 4 5");
 }
 
+// A lock file name taken by something else than a regular file (here a FIFO) is not opened:
+// the edit gives up at once and says so, and the FIFO stays.
+TEST_F(UserFile, ALockFileThatIsNoFileIsNotOpened) {
+  seed("[UmbrixWin]\nX=1\n");
+  const std::string lockName = file().string() + ".lock";
+  ASSERT_EQ(::mkfifo(lockName.c_str(), 0600), 0);
+  ::alarm(20);
+  const userfiles::EditResult r = saveFive({1, 2, 3, 4, 5});
+  ::alarm(0);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.reason, "the lock file " + lockName + " is not a regular file");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(lockName)));
+  EXPECT_EQ(slurp(file()), "[UmbrixWin]\nX=1\n");
+}
+
 // ---- One edit as the system sees it -------------------------------------------------------------
 
 // Run as a child process under strace by OneSaveIsOneTemporaryFileAndOneRename.
