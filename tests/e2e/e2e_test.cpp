@@ -2,10 +2,12 @@
 // driven with xdotool and looked at through screenshots taken with ImageMagick's import.
 // UMBRIXWIN names the program; screenshots are kept in UMBRIX_E2E_SHOTS (default: here).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -84,17 +86,21 @@ QImage screenshot(const QString& name) {
   return img.convertToFormat(QImage::Format_RGB32);
 }
 
-// A running umbrixwin with a profile directory of its own.
+// A running umbrixwin with a profile directory of its own; its standard error is passed on, or
+// kept in a file for errors() when keepErrors.
 class Clock {
  public:
   // extraEnv: NAME=VALUE settings added to the program's environment.
-  explicit Clock(const QString& configHome, const QStringList& extraEnv = {}) {
+  explicit Clock(const QString& configHome, const QStringList& extraEnv = {}, bool keepErrors = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", configHome);
     env.insert("QT_QPA_PLATFORM", "xcb");
     for (const QString& setting : extraEnv) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
     process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (keepErrors)
+      process_.setStandardErrorFile(errors_.filePath("stderr"));
+    else
+      process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(qEnvironmentVariable("UMBRIXWIN"), QStringList());
     EXPECT_TRUE(process_.waitForStarted()) << "UMBRIXWIN=" << qEnvironmentVariable("UMBRIXWIN").toStdString();
     waitFor([this] { return !windows().isEmpty(); }, 30);  // a loaded machine starts slowly
@@ -116,6 +122,10 @@ class Clock {
   const QString& window() const { return window_; }
   Geometry geometry() const { return geometryOf(window_); }
   QProcess& process() { return process_; }
+  QString errors() const {
+    QFile f(errors_.filePath("stderr"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+  }
 
   // Left click at client point (x, y) opens the menu; keys choose from it.
   void menu(int x, int y, const QStringList& keys) {
@@ -129,6 +139,7 @@ class Clock {
   int frame() const { return (geometry().w - 640) / 2; }
 
  private:
+  QTemporaryDir errors_;
   QProcess process_;
   QString window_;
 };
@@ -574,6 +585,44 @@ TEST(EndToEnd, SecondCopyOpensItsOwnWindowFromTheSameSettings) {
     const Geometry g = c->geometry();
     EXPECT_EQ(describe(g), describe({300, 250, 500, 300}));
   }
+}
+
+// A FIFO as the profile does not hold the start: the window opens at the default place, one line
+// on standard error says why the profile is ignored, and Save leaves the FIFO and says why in a
+// box.
+TEST(EndToEnd, AFifoAsTheProfileNeitherBlocksTheStartNorIsReplaced) {
+  QTemporaryDir config;
+  const QString path = config.filePath("UmbrixWin.ini");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  Clock clock(config.path(), {}, true);
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  EXPECT_EQ(clock.geometry().x, 100);
+  // Only the program's own lines: Qt may add its own about this test's environment.
+  QStringList own;
+  for (const QString& line : clock.errors().split('\n', Qt::SkipEmptyParts))
+    if (line.startsWith("umbrixwin:")) own << line;
+  EXPECT_EQ(own, QStringList{"umbrixwin: ignoring the profile " + path + ": not a regular file"});
+  QThread::msleep(300);
+  clock.menu(200, 100, {"Down", "Down", "Down", "Return"});
+  EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << "Save says it did not write";
+  QThread::msleep(300);
+  screenshot("save-refused.png");
+  xdotool({"key", "Return"});
+  EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 1; }));
+  EXPECT_TRUE(QFileInfo(path).isFile() == false && QFileInfo(path).exists()) << "the FIFO stays";
+}
+
+// A size saved on a far larger screen opens no larger than this 1280 x 1024 one.
+TEST(EndToEnd, ASavedSizeLargerThanTheScreenIsCutToIt) {
+  QTemporaryDir config;
+  QFile profile(config.filePath("UmbrixWin.ini"));
+  ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+  profile.write("[UmbrixWin]\nX=0\nY=0\nW=32767\nH=32767\nShowTime=1\n");
+  profile.close();
+  Clock clock(config.path());
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const Geometry g = clock.geometry();
+  EXPECT_TRUE(g.w <= 1280 && g.h <= 1024 && g.w > 640) << describe(g);
 }
 
 }  // namespace
