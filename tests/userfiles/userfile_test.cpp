@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -160,6 +161,33 @@ TEST_F(UserFile, EditMakesTheFolderOrSaysWhyNot) {
       editIniFile((dir_ / "plain" / "config" / "UmbrixWin.ini").string(), {&x, 1});
   EXPECT_FALSE(refused.ok);
   EXPECT_NE(refused.reason.find("not a directory"), std::string::npos) << refused.reason;
+}
+
+// A write that fails midway (here at a file size limit, as at a full disk) keeps the old file
+// byte for byte, leaves no temporary file, and gives the system's reason.
+TEST_F(UserFile, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+  const std::string old = "; " + std::string(3000, 'x') + "\n[UmbrixWin]\nX=1\n";
+  seed(old);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // write() then fails with EFBIG instead of the signal
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string reason = saveFive({1, 2, 3, 4, 0}).reason;
+    ::_exit(::write(pipeFds[1], reason.data(), reason.size()) >= 0 ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  std::string reason;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) reason.append(buffer, std::size_t(n));
+  ::close(pipeFds[0]);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(reason, "file too large");
+  EXPECT_EQ(slurp(file()), old);
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"UmbrixWin.ini"});
 }
 
 // ---- What is not a regular text file ------------------------------------------------------------
@@ -447,7 +475,7 @@ TEST_F(UserFile, OneSaveIsOneTemporaryFileAndOneRename) {
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
   const fs::path log = dir_.parent_path() / ("strace-" + std::to_string(::getpid()) + ".log");
   const std::string command = std::string(strace) + " -f -qq -e trace=file -o " + log.string() +
-                              " env USERFILE_CHILD_SAVE=" + file().string() + " " + self +
+                              " env ASAN_OPTIONS=detect_leaks=0 USERFILE_CHILD_SAVE=" + file().string() + " " + self +
                               " --gtest_filter=UserFileChild.SavesOnce >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   const std::string trace = slurp(log);
