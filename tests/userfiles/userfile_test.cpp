@@ -475,8 +475,8 @@ TEST_F(UserFile, OneSaveIsOneTemporaryFileAndOneRename) {
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
   const fs::path log = dir_.parent_path() / ("strace-" + std::to_string(::getpid()) + ".log");
   const std::string command = std::string(strace) + " -f -qq -e trace=file -o " + log.string() +
-                              " env ASAN_OPTIONS=detect_leaks=0 USERFILE_CHILD_SAVE=" + file().string() + " " + self +
-                              " --gtest_filter=UserFileChild.SavesOnce >/dev/null 2>&1";
+                              " env ASAN_OPTIONS=detect_leaks=0 USERFILE_CHILD_SAVE=" + file().string() +
+                              " " + self + " --gtest_filter=UserFileChild.SavesOnce >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   const std::string trace = slurp(log);
   fs::remove(log);
