@@ -97,6 +97,29 @@ int makeTemporary(const std::string& target, std::string& name) {
   return -1;
 }
 
+// Writes who holds the lock into it as QLockFile does (process id, program name, host name, one
+// a line), so that a message can name the holder and Qt's QLockFile sees at once that the lock of
+// a dead process is stale. Best effort: the lock holds without it.
+void sayWhoHolds(int fd) {
+  char exe[4096] = {}, host[256] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  const std::string program = n > 0 ? nameOf(std::string(exe, static_cast<std::size_t>(n))) : std::string();
+  if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  const std::string who = std::to_string(::getpid()) + "\n" + program + "\n" + host + "\n";
+  if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
+    const ssize_t written = ::pwrite(fd, who.data(), who.size(), 0);
+}
+
+// The process id on the first line of the lock file open as fd, or 0 when there is none.
+long holderOf(int fd) {
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  return end != text && *end == '\n' ? pid : 0;
+}
+
 }  // namespace
 
 std::string errorText(int e) {
@@ -241,10 +264,10 @@ FileLock::FileLock(std::string lockPath, std::chrono::milliseconds timeout) : pa
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
       // The file locked must still be the one the name gives: a holder that released it since
       // our open removed it, and another process may have made a new one.
-      struct stat mine {
-      }, named{};
-      if (::fstat(fd.get(), &mine) == 0 && ::stat(path_.c_str(), &named) == 0 &&
-          mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+      struct stat named {};
+      if (::fstat(fd.get(), &st) == 0 && ::stat(path_.c_str(), &named) == 0 && st.st_dev == named.st_dev &&
+          st.st_ino == named.st_ino) {
+        sayWhoHolds(fd.get());
         fd_ = fd.release();
         return;
       }
@@ -255,7 +278,9 @@ FileLock::FileLock(std::string lockPath, std::chrono::milliseconds timeout) : pa
       return;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      problem_ = "the lock file " + path_ + " is held by another program";
+      const long holder = holderOf(fd.get());
+      problem_ = "the lock file " + path_ + " is held by another program" +
+                 (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string());
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -63,12 +63,15 @@ std::string replaceAtomically(const std::string& path, std::string_view bytes);
 
 // An exclusive lock between processes, named by a lock file: flock() on lockPath, which the
 // kernel releases when the holder dies, so a killed holder never leaves a lock that counts. The
-// lock file is removed on release. Qt's QLockFile flocks its file too, so a QLockFile on the same
-// name excludes and is excluded.
+// holder writes its process id, program and host into the file, one a line, as Qt's QLockFile
+// does; QLockFile flocks its file too, so the two exclude each other and each takes over a lock
+// the other left behind a dead process. The lock file is removed on release.
 class FileLock {
  public:
   // Tries for up to timeout; locked() tells whether it was had, problem() why not: "the lock file
-  // PATH is held by another program", or "the lock file PATH cannot be made: REASON".
+  // PATH is held by another program (process N)" (without the process when the file names none),
+  // "the lock file PATH is not a regular file" (then it is not opened), or "the lock file PATH
+  // cannot be made: REASON".
   FileLock(std::string lockPath, std::chrono::milliseconds timeout);
   ~FileLock();
   FileLock(const FileLock&) = delete;

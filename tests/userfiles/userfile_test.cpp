@@ -394,45 +394,58 @@ TEST_F(UserFile, AKilledSaveLeavesOneWholeVersion) {
   EXPECT_EQ(describe(readFive()), "7 7 7 7 7");
 }
 
-// While another live process holds the lock, a Save gives up after about 2 s, naming the lock file,
-// and writes nothing; once that process is dead its lock file no longer counts.
+// While another live process holds the lock (a copy of ours, or an older one through Qt's
+// QLockFile), a Save gives up after about 2 s naming the lock file and the holder, and writes
+// nothing; once that process is dead its lock file no longer counts, for us nor for QLockFile.
 TEST_F(UserFile, LockHeldByALiveProcessTimesOutAndADeadOnesDoesNot) {
-  seed("[UmbrixWin]\nX=1\n");
   const std::string lockName = file().string() + ".lock";
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    QLockFile lock(QString::fromStdString(lockName));
-    const char ok = lock.lock() ? 'y' : 'n';
-    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
-    for (;;) ::pause();  // holds the lock until killed
+  const struct {
+    const char* name;
+    std::function<bool()> hold;  // takes the lock in the child; true when it has it
+  } holders[] = {
+      {"FileLock",
+       [&] { return (new userfiles::FileLock(lockName, std::chrono::milliseconds(0)))->locked(); }},
+      {"QLockFile", [&] { return (new QLockFile(QString::fromStdString(lockName)))->tryLock(0); }},
+  };
+  for (const auto& h : holders) {
+    seed("[UmbrixWin]\nX=1\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const char ok = h.hold() ? 'y' : 'n';  // the lock object is never freed: held until killed
+      if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(ok, 'y') << h.name;
+
+    auto start = std::chrono::steady_clock::now();
+    const userfiles::EditResult held = saveFive({1, 2, 3, 4, 5});
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(held.ok) << h.name;
+    EXPECT_EQ(held.reason, "the lock file " + lockName + " is held by another program (process " +
+                               std::to_string(pid) + ")")
+        << h.name;
+    EXPECT_TRUE(waited >= 1.5 && waited <= 4.0) << h.name << ": gave up after " << waited << " s";
+    EXPECT_EQ(slurp(file()), "[UmbrixWin]\nX=1\n") << h.name;
+
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(fs::exists(lockName)) << h.name << ": the dead process's lock file stays behind";
+    QLockFile older(QString::fromStdString(lockName));
+    EXPECT_TRUE(older.tryLock(0)) << h.name << ": QLockFile takes over the dead process's lock";
+    older.unlock();
+    start = std::chrono::steady_clock::now();
+    const userfiles::EditResult free = saveFive({1, 2, 3, 4, 5});
+    EXPECT_TRUE(free.ok) << h.name << ": " << free.reason;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << h.name;
+    EXPECT_EQ(describe(readFive()), "1 2 3 4 5") << h.name;
   }
-  char ok = 0;
-  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  ASSERT_EQ(ok, 'y');
-
-  auto start = std::chrono::steady_clock::now();
-  const userfiles::EditResult held = saveFive({1, 2, 3, 4, 5});
-  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_FALSE(held.ok);
-  EXPECT_NE(held.reason.find("the lock file " + lockName + " is held by another program"), std::string::npos)
-      << held.reason;
-  EXPECT_GE(waited, 1.5) << "gave up too soon";
-  EXPECT_LE(waited, 4.0) << "waited too long";
-  EXPECT_EQ(slurp(file()), "[UmbrixWin]\nX=1\n");
-
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  ASSERT_TRUE(fs::exists(lockName)) << "the dead process's lock file stays behind";
-  start = std::chrono::steady_clock::now();
-  const userfiles::EditResult free = saveFive({1, 2, 3, 4, 5});
-  EXPECT_TRUE(free.ok) << free.reason;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(describe(readFive()), "1 2 3 4 5");
 }
 
 // A lock file name taken by something else than a regular file (here a FIFO) is not opened:
