@@ -23,9 +23,10 @@
 #include <vector>
 
 #include "framework/dialogtemplate.h"
-#include "framework/profile.h"
 #include "surface/metrics.h"
 #include "surface/surface.h"
+#include "userfiles/ini.h"
+#include "userfiles/userfile.h"
 
 namespace platform {
 
@@ -294,13 +295,50 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view title, st
 // May do nothing.
 void CompactMemory();
 
-// The rectangles of all attached screens (virtual desktop coordinates). Empty when unknown.
-std::vector<Rect> GetScreenRects();
-// The available area of each screen (its rectangle less panels and docks), in the order of
-// GetScreenRects(). Empty when unknown.
-std::vector<Rect> GetScreenWorkAreas();
+// An attached screen in virtual desktop coordinates: all of it, and the part windows may use
+// (less panels and docks).
+struct Screen {
+  Rect bounds, available;
+};
+// All attached screens. Empty when unknown.
+std::vector<Screen> GetScreens();
 
-// The profile: framework/profile.h.
+// ---- The profile ---------------------------------------------------------------------------
+
+// The user's profile, one INI file shared by every copy of the program, read and edited line by
+// line through userfiles/. Its path: $XDG_CONFIG_HOME/UmbrixWin.ini, or, when that is unset,
+// empty or relative (the XDG rules ignore a relative one), HOME/.config/UmbrixWin.ini with
+// userfiles::homeFolder() ($HOME, else the password entry's). Empty when there is no home folder.
+std::string ProfilePath();
+
+// The profile as read and judged once, with userfiles::readTextFile (never blocks): the clock
+// reads its settings from one of these at start, so that a profile it cannot use is told once.
+class LoadedProfile : public userfiles::IniText {
+ public:
+  LoadedProfile();  // the file at ProfilePath()
+  explicit LoadedProfile(std::string path);
+
+  const std::string& path() const { return path_; }
+  // Why the file is not used, for a message: "no home folder" or a reason of userfiles ("not a
+  // regular file", "larger than 1 MiB", "permission denied", ...); every key then reads as absent.
+  // Empty when the file was read, or when there is none (no profile is no fault).
+  const std::string& problem() const { return problem_; }
+
+ private:
+  LoadedProfile(std::string path, userfiles::TextFile file);
+  std::string path_, problem_;
+};
+
+// LoadedProfile().getInt(...): reads the file afresh and says nothing of a problem.
+std::int16_t GetProfileInt(std::string_view section, std::string_view key, std::int16_t def);
+
+using ProfileEntry = userfiles::IniEntry;
+using ProfileWriteResult = userfiles::EditResult;
+// userfiles::editIniFile on ProfilePath(): all entries in one atomic replacement of the file under
+// the lock file beside it, given up after 2 s; ok, or why nothing was written.
+ProfileWriteResult WriteProfileStrings(std::span<const ProfileEntry> entries);
+// WriteProfileStrings with one entry; true when written.
+bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
 
 // ---- Dialogs and the application ------------------------------------------------------------
 

@@ -1,7 +1,7 @@
-// The user's profile over userfiles/; see profile.h.
-#include "framework/profile.h"
-
+// The user's profile over userfiles/.
 #include <cstdlib>
+
+#include "framework/framework.h"
 
 namespace platform {
 
@@ -23,10 +23,6 @@ LoadedProfile::LoadedProfile(std::string path, userfiles::TextFile file)
 
 std::int16_t GetProfileInt(std::string_view section, std::string_view key, std::int16_t def) {
   return LoadedProfile().getInt(section, key, def);
-}
-
-std::string GetProfileString(std::string_view section, std::string_view key, std::string_view def) {
-  return LoadedProfile().getString(section, key, def);
 }
 
 ProfileWriteResult WriteProfileStrings(std::span<const ProfileEntry> entries) {

@@ -622,24 +622,13 @@ bool EndDeferWindowPos(DeferBatch* batch) {
 
 // ---- Screens ------------------------------------------------------------------------------
 
-std::vector<Rect> GetScreenRects() {
-  std::vector<Rect> rects;
-  if (QGuiApplication::instance() == nullptr) return rects;
-  for (const QScreen* s : QGuiApplication::screens()) {
-    const QRect g = s->geometry();
-    rects.push_back({g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
-  }
-  return rects;
-}
-
-std::vector<Rect> GetScreenWorkAreas() {
-  std::vector<Rect> rects;
-  if (QGuiApplication::instance() == nullptr) return rects;
-  for (const QScreen* s : QGuiApplication::screens()) {
-    const QRect g = s->availableGeometry();
-    rects.push_back({g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
-  }
-  return rects;
+std::vector<Screen> GetScreens() {
+  std::vector<Screen> screens;
+  if (QGuiApplication::instance() == nullptr) return screens;
+  const auto rect = [](const QRect& g) { return Rect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()}; };
+  for (const QScreen* s : QGuiApplication::screens())
+    screens.push_back({rect(s->geometry()), rect(s->availableGeometry())});
+  return screens;
 }
 
 }  // namespace platform

@@ -44,10 +44,10 @@ platform::Rect overlap(const WindowPlace& p, const platform::Rect& screen) {
 
 // Cuts the size of place to the available area of the screen it overlaps most (the first of
 // equals); leaves it when it overlaps none.
-void fitToScreen(WindowPlace& place, std::span<const ScreenArea> screens) {
-  const ScreenArea* best = nullptr;
+void fitToScreen(WindowPlace& place, std::span<const platform::Screen> screens) {
+  const platform::Screen* best = nullptr;
   long long bestArea = 0;
-  for (const ScreenArea& s : screens) {
+  for (const platform::Screen& s : screens) {
     const platform::Rect seen = overlap(place, s.bounds);
     const long long area = seen.width() > 0 && seen.height() > 0 ? 1LL * seen.width() * seen.height() : 0;
     if (area > bestArea) {
@@ -62,7 +62,7 @@ void fitToScreen(WindowPlace& place, std::span<const ScreenArea> screens) {
 
 }  // namespace
 
-WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<const ScreenArea> screens,
+WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<const platform::Screen> screens,
                            int minW, int minH) {
   WindowPlace place = saved;
   if (place.w < minW || place.h < minH) {
@@ -72,7 +72,7 @@ WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<co
   if (screens.empty()) return place;
   // Cut first: a huge window reaching a screen from far off is unreachable once cut.
   fitToScreen(place, screens);
-  const bool reachable = std::any_of(screens.begin(), screens.end(), [&](const ScreenArea& s) {
+  const bool reachable = std::any_of(screens.begin(), screens.end(), [&](const platform::Screen& s) {
     const platform::Rect seen = overlap(place, s.bounds);
     return seen.width() >= minW && seen.height() >= minH;
   });

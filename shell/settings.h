@@ -34,16 +34,11 @@ struct WindowPlace {
   int x, y, w, h;
 };
 
-// A screen: all of it, and the part windows may use (less panels and docks).
-struct ScreenArea {
-  platform::Rect bounds, available;
-};
-
 // The place to open the window at, from the saved one. A width or height below minW / minH
 // (the frame and a few pixels to grab) takes the default size; a width or height beyond the
 // available area of the screen the window opens on (the one it overlaps most) is cut to it; a
 // place that leaves no minW x minH part of the window on any of screens takes the default
 // position (and is then cut to the available area of the screen there). A window partly off
 // the left or top of a screen stays where it was. With no screens known the saved place is kept.
-WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<const ScreenArea> screens,
+WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<const platform::Screen> screens,
                            int minW, int minH);

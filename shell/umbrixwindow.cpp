@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "bitmaps/bitmaps.h"
 #include "clockface/clockface.h"
@@ -64,13 +63,9 @@ TUmbrixWindow::TUmbrixWindow(const char* title) : platform::TWindow(title) {
   showTime = saved.showTime;
 
   // A saved place that would hide the window is read as absent, a size beyond the screen is cut.
-  const std::vector<platform::Rect> bounds = platform::GetScreenRects();
-  const std::vector<platform::Rect> available = platform::GetScreenWorkAreas();
-  std::vector<ScreenArea> screens;
-  for (std::size_t i = 0; i < bounds.size() && i < available.size(); ++i)
-    screens.push_back({bounds[i], available[i]});
-  const WindowPlace place = reachablePlace({saved.x, saved.y, saved.w, saved.h}, defaults, screens,
-                                           2 * fx + kGrabMargin, 2 * fy + kGrabMargin);
+  const WindowPlace place =
+      reachablePlace({saved.x, saved.y, saved.w, saved.h}, defaults, platform::GetScreens(),
+                     2 * fx + kGrabMargin, 2 * fy + kGrabMargin);
   Attr.X = place.x;
   Attr.Y = place.y;
   Attr.W = place.w;

@@ -85,13 +85,13 @@ TEST_F(SettingsTest, SavingKeepsOtherSectionsAndKeys) {
 
 TEST(ReachablePlaceTest, KeepsOnlyPlacesThatCanBeSeenAndGrabbedAndSizesThatFit) {
   // The first screen has a 40-pixel panel at the bottom; the second none.
-  const ScreenArea one[] = {{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}};
-  const ScreenArea two[] = {one[0], {{1280, 0, 2560, 1024}, {1280, 0, 2560, 1024}}};
+  const platform::Screen one[] = {{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}};
+  const platform::Screen two[] = {one[0], {{1280, 0, 2560, 1024}, {1280, 0, 2560, 1024}}};
   const WindowPlace defaults = {100, 100, 648, 353};
   constexpr int kMinW = 16, kMinH = 16;
   struct Case {
     const char* name;
-    std::span<const ScreenArea> screens;
+    std::span<const platform::Screen> screens;
     WindowPlace saved, want;
   };
   const Case cases[] = {

@@ -210,9 +210,9 @@ TEST_F(WindowTest, WithoutAProfileOpensAtTheDefaultPlace) {
 // What a hand-edited profile gives, and the mend that keeps a window reachable.
 TEST_F(WindowTest, SavedPlaceIsReadOrReplacedByTheDefault) {
   const int defW = 640 + 2 * frameX();
-  const std::vector<platform::Rect> areas = platform::GetScreenWorkAreas();
-  ASSERT_EQ(areas.size(), 1u) << "the offscreen platform has one screen";
-  const int availW = areas[0].width(), availH = areas[0].height();
+  const std::vector<platform::Screen> screens = platform::GetScreens();
+  ASSERT_EQ(screens.size(), 1u) << "the offscreen platform has one screen";
+  const int availW = screens[0].available.width(), availH = screens[0].available.height();
   struct Case {
     const char* name;
     const char* key;
