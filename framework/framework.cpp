@@ -229,6 +229,10 @@ void PopupMenu::AppendItem(std::uint16_t command, std::string text, char mnemoni
   items_.push_back({command, std::move(text), mnemonic});
 }
 
+void PopupMenu::AppendCheckItem(std::uint16_t command, std::string text, bool checked) {
+  items_.push_back({command, std::move(text), 0, true, checked});
+}
+
 namespace {
 
 // An item's text as a QAction takes it: a '&' of the text doubled (shown as itself), and a
@@ -254,6 +258,8 @@ void PopupMenu::Track(Point p, TWindow* owner) {
     for (const Item& item : items_) {
       QAction* action = menu.addAction(actionText(item));
       action->setData(item.command);
+      action->setCheckable(item.checkable);
+      action->setChecked(item.checked);
     }
     if (const QAction* chosen = menu.exec(QPoint(p.x, p.y)); chosen != nullptr)
       command = static_cast<std::uint16_t>(chosen->data().toUInt());

@@ -43,11 +43,12 @@ enum MessageId : std::uint32_t {
   WM_CLOSE,        // a close request from the system
   WM_TIMER,        // wParam = timer id
   WM_MOUSEMOVE,    // lParam = client position (x low, y high, signed 16-bit)
-  WM_LBUTTONDOWN,
+  WM_LBUTTONDOWN,  // wParam = modifier keys held (MK_*)
   WM_RBUTTONDOWN,
   WM_RBUTTONUP,
   WM_COMMAND,      // wParam = command number
   WM_KEYDOWN,      // wParam = virtual-key code (VK_*), lParam = modifier keys held (MK_*)
+  WM_MBUTTONDOWN,  // the middle button; lParam = client position
 };
 
 // Virtual-key codes of WM_KEYDOWN: letters and digits are their upper-case ASCII codes; keys
@@ -60,7 +61,7 @@ inline constexpr std::uint16_t VK_F1 = 0x70;    // VK_F1 + n - 1 is Fn, up to F1
 inline constexpr std::uint16_t VK_F10 = 0x79;
 inline constexpr std::uint16_t VK_F12 = 0x7B;
 
-// Modifier keys held, in WM_KEYDOWN's lParam.
+// Modifier keys held, in WM_KEYDOWN's lParam and WM_LBUTTONDOWN's wParam.
 inline constexpr std::int32_t MK_SHIFT = 0x0001;
 inline constexpr std::int32_t MK_CONTROL = 0x0002;
 inline constexpr std::int32_t MK_ALT = 0x0004;
@@ -220,6 +221,8 @@ class TWindow {
   // SW_HIDE hides, SW_SHOWMINIMIZED / SW_SHOWMAXIMIZED minimise / maximise, SW_SHOWNOACTIVATE
   // shows without activating, any other value shows the window as it is.
   void Show(int showCommand);
+  // Keeps the window above other windows (where the window system allows it), or not.
+  void SetAlwaysOnTop(bool onTop);
 
   WindowImpl* impl() const { return impl_.get(); }
 
@@ -243,6 +246,8 @@ class PopupMenu {
   // mnemonic: a letter of text, underlined in the menu, whose key chooses the item while the
   // menu is open (its first occurrence; no letter when 0 or not in text).
   void AppendItem(std::uint16_t command, std::string text, char mnemonic = 0);
+  // An item shown with a check box, ticked when checked.
+  void AppendCheckItem(std::uint16_t command, std::string text, bool checked);
   // Shows the menu with its top left at screen point p, chosen with the left button or the
   // keyboard (arrows and Enter, or an item's mnemonic; Escape dismisses it), in a nested loop:
   // timers keep ticking. The chosen item is dispatched to owner as WM_COMMAND before Track
@@ -253,6 +258,8 @@ class PopupMenu {
     std::uint16_t command;
     std::string text;
     char mnemonic = 0;
+    bool checkable = false;
+    bool checked = false;
   };
   const std::vector<Item>& items() const { return items_; }
 

@@ -314,7 +314,10 @@ void WindowImpl::mousePressEvent(QMouseEvent* e) {
   }
   const Point p = clientPoint(e);
   if (e->button() == Qt::LeftButton) {
-    deliver({WM_LBUTTONDOWN, 0, makeLParam(p.x, p.y)});
+    const bool shift = (e->modifiers() & Qt::ShiftModifier) != 0;
+    deliver({WM_LBUTTONDOWN, static_cast<std::uint16_t>(shift ? MK_SHIFT : 0), makeLParam(p.x, p.y)});
+  } else if (e->button() == Qt::MiddleButton) {
+    deliver({WM_MBUTTONDOWN, 0, makeLParam(p.x, p.y)});
   } else if (e->button() == Qt::RightButton) {
     // A Wayland client cannot place its own window: the drag goes to the compositor.
     if (onWayland() && windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
@@ -556,6 +559,14 @@ void TWindow::Show(int showCommand) {
       break;
     default: impl_->show(); break;
   }
+}
+
+void TWindow::SetAlwaysOnTop(bool onTop) {
+  if (!impl_) return;
+  const bool visible = impl_->isVisible();
+  // Changing a top-level's flags hides it; show it again where it was.
+  impl_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (visible) impl_->show();
 }
 
 // ---- Cursors ----------------------------------------------------------------------------------

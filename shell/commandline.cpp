@@ -11,11 +11,12 @@ namespace {
 
 constexpr const char* kProgram = "umbrixwin";
 
-// One line per option, storing into o, e.g.
-//   {.names = {"on-top"}, .help = "keep the clock above other windows", .take = cli::setFlag(o.onTop)},
-//   {.names = {"home"}, .valueName = "PLACE", .help = "...", .take = cli::setText(o.home)},
-std::vector<cli::Option> optionTable([[maybe_unused]] ClockOptions& o) {
-  return {};
+// One line per option, storing into o: a switch for every on/off extra.
+std::vector<cli::Option> optionTable(ClockOptions& o) {
+  std::vector<cli::Option> table;
+  for (const ExtraSwitch& s : extraSwitches())
+    table.push_back({.names = {s.option}, .help = s.help, .take = cli::setFlag(o.extras.*s.field)});
+  return table;
 }
 
 std::string helpText(std::span<const cli::Option> table) {
@@ -27,6 +28,9 @@ std::string helpText(std::span<const cli::Option> table) {
          "\n"
          "Options:\n" +
          cli::optionsHelp(table) +
+         "\n"
+         "The middle button (or Shift with the left one) opens the extras menu, where each of\n"
+         "these is switched on and off too.\n"
          "\n"
          "Settings are saved by the menu's Save in $XDG_CONFIG_HOME/UmbrixWin.ini. The window\n"
          "system comes from QT_QPA_PLATFORM (xcb, wayland), the band's time zone from TZ.\n"

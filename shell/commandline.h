@@ -5,10 +5,14 @@
 
 #include <optional>
 
+#include "shell/extras.h"
+
 namespace shell {
 
 // The clock's own options, one field each.
-struct ClockOptions {};
+struct ClockOptions {
+  Extras extras;  // the extras switched on
+};
 
 struct CommandLine {
   ClockOptions options;

@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Qt gets the program's name alone: none of its own options are taken from the command line.
-  TUmbrixWinApp app("UmbrixWin", 1, argv, platform::SW_SHOWNORMAL);
+  TUmbrixWinApp app("UmbrixWin", 1, argv, platform::SW_SHOWNORMAL, line.options.extras);
   return app.Run();
 }

@@ -1,10 +1,13 @@
 // Profile access of the clock window; see settings.h.
 #include "shell/settings.h"
 
+#include "shell/extras.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,11 +22,13 @@ ClockSettings readSettings(const platform::LoadedProfile& profile, const ClockSe
           profile.getInt(kProfileSection, "ShowTime", defaults.showTime)};
 }
 
-platform::ProfileWriteResult saveSettings(const ClockSettings& s) {
+platform::ProfileWriteResult saveSettings(const ClockSettings& s,
+                                          std::span<const std::pair<std::string, std::string>> extras) {
   const std::array<std::string, 5> values = {std::to_string(s.x), std::to_string(s.y), std::to_string(s.w),
                                              std::to_string(s.h), std::to_string(s.showTime)};
-  std::array<platform::ProfileEntry, 5> entries{};
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = {kProfileSection, kKeys[i], values[i]};
+  std::vector<platform::ProfileEntry> entries;
+  for (std::size_t i = 0; i < values.size(); ++i) entries.push_back({kProfileSection, kKeys[i], values[i]});
+  for (const auto& [key, value] : extras) entries.push_back({kExtrasSection, key, value});
   return platform::WriteProfileStrings(entries);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "framework/framework.h"
 
@@ -21,9 +23,11 @@ struct ClockSettings {
 // -32768 .. 32767 takes its value from defaults. A negative value reads back as negative.
 ClockSettings readSettings(const platform::LoadedProfile& profile, const ClockSettings& defaults);
 
-// Writes the five keys as decimal strings ("X=-20") in the order X, Y, W, H, ShowTime, in one
-// replacement of the profile that keeps every other line; why not, when it could not.
-platform::ProfileWriteResult saveSettings(const ClockSettings& s);
+// Writes the five keys as decimal strings ("X=-20") in the order X, Y, W, H, ShowTime, and then
+// `extras` (key, value) into the [Extras] section, in one replacement of the profile that keeps
+// every other line; why not, when it could not.
+platform::ProfileWriteResult saveSettings(const ClockSettings& s,
+                                          std::span<const std::pair<std::string, std::string>> extras = {});
 
 // When profile cannot be used, says so in one line on standard error
 // ("umbrixwin: ignoring the profile PATH: REASON"); nothing otherwise.

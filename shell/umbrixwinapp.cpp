@@ -4,9 +4,9 @@
 #include "resources/resources.h"
 #include "shell/umbrixwindow.h"
 
-TUmbrixWinApp::TUmbrixWinApp(const char* name, int argc, char** argv, int showCommand)
-    : platform::TApplication(name, argc, argv, showCommand) {
+TUmbrixWinApp::TUmbrixWinApp(const char* name, int argc, char** argv, int showCommand, const Extras& extras)
+    : platform::TApplication(name, argc, argv, showCommand), extras_(extras) {
   registerResources();
 }
 
-void TUmbrixWinApp::InitMainWindow() { MainWindow = new TUmbrixWindow("UmbrixWin"); }
+void TUmbrixWinApp::InitMainWindow() { MainWindow = new TUmbrixWindow("UmbrixWin", extras_); }

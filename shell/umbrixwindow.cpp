@@ -19,13 +19,14 @@ namespace {
 using Row = platform::Response<TUmbrixWindow>;
 
 // Message and command numbers and their handlers.
-constexpr std::array<Row, 10> kResponseTable = {{
+constexpr std::array<Row, 11> kResponseTable = {{
     {Row::Message, platform::WM_TIMER, &TUmbrixWindow::WMTimer},
     {Row::Message, platform::WM_LBUTTONDOWN, &TUmbrixWindow::WMLButtonDown},
     {Row::Message, platform::WM_RBUTTONDOWN, &TUmbrixWindow::WMRButtonDown},
     {Row::Message, platform::WM_MOUSEMOVE, &TUmbrixWindow::WMMouseMove},
     {Row::Message, platform::WM_RBUTTONUP, &TUmbrixWindow::WMRButtonUp},
     {Row::Message, platform::WM_KEYDOWN, &TUmbrixWindow::WMKeyDown},
+    {Row::Message, platform::WM_MBUTTONDOWN, &TUmbrixWindow::WMMButtonDown},
     {Row::Command, CM_SHOWTIME, &TUmbrixWindow::WMShowTime},
     {Row::Command, CM_ABOUT, &TUmbrixWindow::WMAbout},
     {Row::Command, CM_SAVE, &TUmbrixWindow::WMSave},
@@ -43,7 +44,7 @@ constexpr int kGrabMargin = 8;
 
 }  // namespace
 
-TUmbrixWindow::TUmbrixWindow(const char* title) : platform::TWindow(title) {
+TUmbrixWindow::TUmbrixWindow(const char* title, const Extras& fromOptions) : platform::TWindow(title) {
   using platform::GetSystemMetrics;
   using platform::Metric;
   bandHeight = static_cast<std::int16_t>(clockface::unscaledBandHeight());
@@ -61,6 +62,8 @@ TUmbrixWindow::TUmbrixWindow(const char* title) : platform::TWindow(title) {
   const ClockSettings saved =
       readSettings(profile, {s16(defaults.x), s16(defaults.y), s16(defaults.w), s16(defaults.h), 1});
   showTime = saved.showTime;
+  extras_ = readExtras(profile, {});
+  for (const ExtraSwitch& s : extraSwitches()) extras_.*s.field = extras_.*s.field || fromOptions.*s.field;
 
   // A saved place that would hide the window is read as absent, a size beyond the screen is cut.
   const WindowPlace place =
@@ -103,6 +106,7 @@ void TUmbrixWindow::SetupWindow() {
   SetClassCursor(before);
   platform::SetCursor(before);
   SetAccessibleName(kAppTitle);
+  applyExtras();
 
   while (!SetTimer(kTimerId, kTimerPeriodMs)) {
     const int answer = platform::MessageBox(this, "FAILURE:  No timers available", kAppTitle,
@@ -142,6 +146,7 @@ void TUmbrixWindow::DrawText(platform::Surface& dc) {
 
 bool TUmbrixWindow::Dispatch(platform::Message& msg) {
   if (platform::dispatchFrom<TUmbrixWindow>(kResponseTable, this, msg)) return true;
+  if (msg.message == platform::WM_COMMAND && toggleExtra(msg.wParam)) return true;
   return platform::TWindow::Dispatch(msg);
 }
 
@@ -187,8 +192,32 @@ void TUmbrixWindow::trackMenu(platform::Point screen) {
 }
 
 void TUmbrixWindow::WMLButtonDown(platform::Message& msg) {
+  if ((msg.wParam & platform::MK_SHIFT) != 0) {
+    trackExtrasMenu(ClientToScreen(msg.point()));
+    return;
+  }
   trackMenu(ClientToScreen(msg.point()));
 }
+
+void TUmbrixWindow::WMMButtonDown(platform::Message& msg) { trackExtrasMenu(ClientToScreen(msg.point())); }
+
+void TUmbrixWindow::trackExtrasMenu(platform::Point screen) {
+  platform::PopupMenu menu;
+  for (const ExtraSwitch& s : extraSwitches()) menu.AppendCheckItem(s.command, s.menuText, extras_.*s.field);
+  menu.Track(screen, this);
+}
+
+bool TUmbrixWindow::toggleExtra(std::uint16_t command) {
+  for (const ExtraSwitch& s : extraSwitches()) {
+    if (s.command != command) continue;
+    extras_.*s.field = !(extras_.*s.field);
+    applyExtras();
+    return true;
+  }
+  return false;
+}
+
+void TUmbrixWindow::applyExtras() { SetAlwaysOnTop(extras_.onTop); }
 
 void TUmbrixWindow::WMKeyDown(platform::Message& msg) {
   // F10 (Shift+F10 too) and the Menu key open the menu at the client area's top left.
@@ -241,7 +270,8 @@ void TUmbrixWindow::WMSave(platform::Message&) {
   // user does not believe the window's place was kept.
   const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
   const platform::ProfileWriteResult result =
-      saveSettings({s16(Attr.X), s16(Attr.Y), s16(Attr.W), s16(Attr.H), showTime});
+      saveSettings({s16(Attr.X), s16(Attr.Y), s16(Attr.W), s16(Attr.H), showTime},
+                   extrasToSave(extras_, platform::LoadedProfile()));
   if (!result.ok) {
     const std::string text =
         "The settings could not be saved to " + platform::ProfilePath() + ": " + result.reason + ".";

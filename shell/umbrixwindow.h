@@ -8,6 +8,7 @@
 
 #include "daynight/daynight.h"
 #include "framework/framework.h"
+#include "shell/extras.h"
 
 // Command numbers of the popup menu.
 inline constexpr std::uint16_t CM_ABOUT = 101;
@@ -19,7 +20,8 @@ class TUmbrixWindow : public platform::TWindow {
  public:
   // Reads the five settings and makes the two rasters; the window itself is made later by
   // the framework.
-  explicit TUmbrixWindow(const char* title);
+  // fromOptions: the extras switched on on the command line, on top of those saved.
+  explicit TUmbrixWindow(const char* title, const Extras& fromOptions = {});
   ~TUmbrixWindow() override;
 
   // Stretches the map raster over the client area above the band (all of it when the band
@@ -42,6 +44,8 @@ class TUmbrixWindow : public platform::TWindow {
   void WMMouseMove(platform::Message& msg);
   void WMRButtonUp(platform::Message& msg);
   void WMKeyDown(platform::Message& msg);
+  // The middle button (and Shift with the left one) opens the extras menu.
+  void WMMButtonDown(platform::Message& msg);
   // Command handlers.
   void WMAbout(platform::Message& msg);
   void WMShowTime(platform::Message& msg);
@@ -52,6 +56,7 @@ class TUmbrixWindow : public platform::TWindow {
   // shows the window.
   void Move(std::int16_t dx, std::int16_t dy, std::int16_t final);
 
+  const Extras& extras() const { return extras_; }
   // Timer ticks handled so far, modulo 2^16 as a signed 16-bit count.
   std::int16_t tickCount() const { return tickCount_; }
 
@@ -62,6 +67,12 @@ class TUmbrixWindow : public platform::TWindow {
   int makePixmaps();
   // Shows the popup menu (About, Show/Hide Time, Save, Exit) with its top left at screen.
   void trackMenu(platform::Point screen);
+  // Shows the extras menu, one checkable item per extra, with its top left at screen.
+  void trackExtrasMenu(platform::Point screen);
+  // Switches the extra with menu command `command` on or off; false when there is none.
+  bool toggleExtra(std::uint16_t command);
+  // Makes the window show what extras_ asks for.
+  void applyExtras();
 
   std::unique_ptr<platform::Raster> mapBitmap;   // 640 x 320, 1 bit per pixel: the shaded map
   std::unique_ptr<platform::Raster> textBitmap;  // 640 x bandHeight, colour: the time band
@@ -71,6 +82,7 @@ class TUmbrixWindow : public platform::TWindow {
   std::int16_t showTime = 1;                     // the time band is shown
   std::int16_t bandHeight = 0;                   // unscaled band height: menu-bar height + 5
   platform::Cursor waitCursor = platform::Cursor::Hourglass;
+  Extras extras_;
   std::int16_t tickCount_ = 0;                   // see tickCount(); wraps 32767 -> -32768
 };
 
