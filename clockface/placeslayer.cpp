@@ -42,7 +42,7 @@ std::optional<places::ZoneTime> zoneTimeAt(places::GeoPoint p, const QDateTime& 
 QString utcOffset(int seconds) {
   const int a = std::abs(seconds);
   return QStringLiteral("UTC%1%2:%3")
-      .arg(seconds < 0 ? u'-' : u'+')
+      .arg(QChar(seconds < 0 ? u'-' : u'+'))
       .arg(a / 3600, 2, 10, QChar(u'0'))
       .arg(a / 60 % 60, 2, 10, QChar(u'0'));
 }
@@ -116,21 +116,23 @@ QPen dashedPen(const QColor& c, double w, double dashPx, double gapPx) {
 }
 
 void drawPaths(QPainter& p, const PlacesLayout& layout, const Palette& pal, Look look) {
+  const double s = layout.scale;
   if (look == Look::TwoColour) {
-    // A white halo under a black core, dashes of the long path matched in both.
-    p.setPen(dashedPen(pal.halo, 3, 6, 6));
+    // A white halo under a black core, the long path's dashes matched in both.
+    const double core = std::max(1.0, std::round(s)), halo = core + 2;
+    p.setPen(dashedPen(pal.halo, halo, 6 * s, 6 * s));
     drawPolylines(p, layout.longPath);
-    p.setPen(dashedPen(pal.ink, 1, 6, 6));
+    p.setPen(dashedPen(pal.ink, core, 6 * s, 6 * s));
     drawPolylines(p, layout.longPath);
-    p.setPen(QPen(pal.halo, 3, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.setPen(QPen(pal.halo, halo, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
     drawPolylines(p, layout.shortPath);
-    p.setPen(QPen(pal.ink, 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.setPen(QPen(pal.ink, core, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
     drawPolylines(p, layout.shortPath);
     return;
   }
-  p.setPen(dashedPen(pal.longPath, 2, 6, 4));
+  p.setPen(dashedPen(pal.longPath, 2 * s, 6 * s, 4 * s));
   drawPolylines(p, layout.longPath);
-  p.setPen(QPen(pal.shortPath, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setPen(QPen(pal.shortPath, 2 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   drawPolylines(p, layout.shortPath);
 }
 
@@ -244,6 +246,7 @@ PlacesLayout layoutPlaces(const QRect& map, const PlacesScene& scene, const QDat
   const QFont font = labelFont(map.height(), look);
   const QFontMetrics fm(font);
   out.fontPixels = font.pixelSize();
+  out.scale = std::max(1.0, map.height() / 320.0);
   out.markerRadius = std::max(3, static_cast<int>(std::lround(3.0 * map.height() / 320.0)));
 
   const auto toPixels = [&](const std::vector<places::GeoPoint>& path) {
@@ -347,9 +350,9 @@ QString hoverText(places::GeoPoint p, const QDateTime& instant, const places::Ci
   QStringList lines;
   lines << QStringLiteral("%1° %2, %3° %4")
                .arg(std::fabs(p.lat), 0, 'f', 2)
-               .arg(p.lat < 0 ? u'S' : u'N')
+               .arg(QChar(p.lat < 0 ? u'S' : u'N'))
                .arg(std::fabs(p.lon), 0, 'f', 2)
-               .arg(p.lon < 0 ? u'W' : u'E');
+               .arg(QChar(p.lon < 0 ? u'W' : u'E'));
   double metres = 0;
   if (const places::City* c = cities.nearest(p.lat, p.lon, 100000.0, &metres))
     lines << QStringLiteral("%1 %2, %3 km").arg(c->name, c->country).arg(std::lround(metres / 1000.0));

@@ -78,9 +78,10 @@ struct PlacedLabel {
 };
 
 struct PlacesLayout {
-  int fontPixels = 0;                           // font size of the labels
-  int markerRadius = 0;                         // pixels
-  std::vector<PlacedLabel> labels;              // home, DX, then the cities in scene order
+  int fontPixels = 0;               // font size of the labels
+  int markerRadius = 0;             // pixels
+  double scale = 1;                 // map height / 320, at least 1: line widths and dashes grow with it
+  std::vector<PlacedLabel> labels;  // home, DX, then the cities in scene order
   std::vector<std::vector<QPointF>> shortPath;  // pieces, split at the map's edge
   std::vector<std::vector<QPointF>> longPath;
 };
