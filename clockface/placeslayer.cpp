@@ -118,16 +118,16 @@ QPen dashedPen(const QColor& c, double w, double dashPx, double gapPx) {
 void drawPaths(QPainter& p, const PlacesLayout& layout, const Palette& pal, Look look) {
   const double s = layout.scale;
   if (look == Look::TwoColour) {
-    // A white halo under a black core, the long path's dashes matched in both.
-    const double core = std::max(1.0, std::round(s)), halo = core + 2;
-    p.setPen(dashedPen(pal.halo, halo, 6 * s, 6 * s));
+    // Inverted, as the daylight is: white where the map is black and black where it is white.
+    // White's difference with a black or white pixel is the other of the two, so no third
+    // value appears.
+    const double w = std::round(2 * s);
+    p.setCompositionMode(QPainter::CompositionMode_Difference);
+    p.setPen(dashedPen(QColor(Qt::white), w, 6 * s, 5 * s));
     drawPolylines(p, layout.longPath);
-    p.setPen(dashedPen(pal.ink, core, 6 * s, 6 * s));
-    drawPolylines(p, layout.longPath);
-    p.setPen(QPen(pal.halo, halo, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.setPen(QPen(QColor(Qt::white), w, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
     drawPolylines(p, layout.shortPath);
-    p.setPen(QPen(pal.ink, core, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    drawPolylines(p, layout.shortPath);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     return;
   }
   p.setPen(dashedPen(pal.longPath, 2 * s, 6 * s, 4 * s));
@@ -166,10 +166,15 @@ void drawLeader(QPainter& p, const PlacedLabel& l, int clearance, const Palette&
   const QPointF end = nearestPoint(*l.box, l.anchor);
   if (std::hypot(end.x() - l.anchor.x(), end.y() - l.anchor.y()) <= clearance + 2) return;
   if (look == Look::TwoColour) {
-    p.setPen(QPen(pal.halo, 3, Qt::SolidLine, Qt::FlatCap));
+    // Inverted, like the paths, so that it shows on black and on white.
+    p.setCompositionMode(QPainter::CompositionMode_Difference);
+    p.setPen(QPen(QColor(Qt::white), 1));
     p.drawLine(l.anchor, end);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return;
   }
-  p.setPen(QPen(pal.ink, 1));
+  const bool city = l.kind == PlacedLabel::Kind::City;
+  p.setPen(QPen(city ? pal.city : l.kind == PlacedLabel::Kind::Home ? pal.home : pal.dx, 1));
   p.drawLine(l.anchor, end);
 }
 
@@ -197,7 +202,8 @@ places::GeoPoint geoPointAt(const QRect& map, int x, int y) {
 }
 
 std::vector<std::optional<QRect>> placeLabels(const QRect& bounds, const std::vector<LabelRequest>& requests,
-                                              const std::vector<QRect>& obstacles) {
+                                              const std::vector<QRect>& obstacles,
+                                              const std::vector<QPointF>& avoid) {
   std::vector<size_t> order(requests.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -210,19 +216,26 @@ std::vector<std::optional<QRect>> placeLabels(const QRect& bounds, const std::ve
     return std::none_of(taken.begin(), taken.end(), hits) &&
            std::none_of(obstacles.begin(), obstacles.end(), hits);
   };
+  auto isClear = [&](const QRect& r) {
+    const QRectF f = QRectF(r).adjusted(-1, -1, 1, 1);
+    return std::none_of(avoid.begin(), avoid.end(), [&](QPointF p) { return f.contains(p); });
+  };
   for (size_t i : order) {
     const LabelRequest& req = requests[i];
     const int w = req.size.width(), h = req.size.height();
     if (w <= 0 || h <= 0 || w > bounds.width() || h > bounds.height()) continue;
+    std::vector<QRect> free;
     for (QPointF corner : candidateCorners(req.anchor, w, h, req.clearance)) {
       const QRect r = clampInto(
           QRect(static_cast<int>(std::lround(corner.x())), static_cast<int>(std::lround(corner.y())), w, h),
           bounds);
-      if (!isFree(r)) continue;
-      placed[i] = r;
-      taken.push_back(r.adjusted(-1, -1, 1, 1));
-      break;
+      if (isFree(r)) free.push_back(r);
     }
+    if (free.empty()) continue;
+    // The first free place that covers none of the avoided points, else the first free one.
+    const auto clear = std::find_if(free.begin(), free.end(), isClear);
+    placed[i] = clear != free.end() ? *clear : free.front();
+    taken.push_back(placed[i]->adjusted(-1, -1, 1, 1));
   }
   return placed;
 }
@@ -303,7 +316,11 @@ PlacesLayout layoutPlaces(const QRect& map, const PlacesScene& scene, const QDat
         out.markerRadius);
   }
 
-  const auto boxes = placeLabels(map, requests, obstacles);
+  // Labels keep off the paths where they can.
+  std::vector<QPointF> pathPoints;
+  for (const auto* pieces : {&out.shortPath, &out.longPath})
+    for (const auto& piece : *pieces) pathPoints.insert(pathPoints.end(), piece.begin(), piece.end());
+  const auto boxes = placeLabels(map, requests, obstacles, pathPoints);
   for (size_t i = 0; i < boxes.size(); ++i) out.labels[i].box = boxes[i];
   return out;
 }

@@ -46,9 +46,10 @@ struct PlacesScene {
   std::vector<places::City> cities;  // city clocks: name and local time (hh:mm) of each
 };
 
-// Colour: coloured markers and paths, antialiased. TwoColour: black and white only (no other
-// pixel value is written), for the monochrome look; every mark has a halo of the other colour
-// so that it reads on the map's black and on its white.
+// Colour: coloured markers and paths, antialiased. TwoColour: black and white only, for the
+// monochrome look, over a map that is black and white itself: paths and leader lines invert
+// the pixels under them, markers and labels are black with white edges, so that each reads on
+// the map's black and on its white.
 enum class Look { Colour, TwoColour };
 
 // A label to place: a box of size next to a marker at anchor. Larger priority is placed first.
@@ -63,10 +64,12 @@ struct LabelRequest {
 // of the obstacles (the markers' boxes). Labels go in order of decreasing priority (equal
 // priorities: request order); each takes the first position that fits from: right, left,
 // above, below and the four corners of its anchor, then stacked rows further up and down on
-// either side. A label that fits nowhere is dropped (nullopt), as is one larger than bounds.
-// Result i belongs to request i.
+// either side; among the positions that fit, the first that covers none of the avoid points
+// (the paths' vertices) wins, the first of all when each covers some. A label that fits
+// nowhere is dropped (nullopt), as is one larger than bounds. Result i belongs to request i.
 std::vector<std::optional<QRect>> placeLabels(const QRect& bounds, const std::vector<LabelRequest>& requests,
-                                              const std::vector<QRect>& obstacles);
+                                              const std::vector<QRect>& obstacles,
+                                              const std::vector<QPointF>& avoid = {});
 
 // One label as laid out.
 struct PlacedLabel {

@@ -165,8 +165,7 @@ TEST_F(PlacesLayerTest, PathsAreCutAtTheMapEdgeAndDrawnOnBothSides) {
   }
 }
 
-// Labels stay inside the map, apart from one another and off every marker; where there is no
-// room the less populous city loses its label.
+// Labels stay inside the map, apart from one another and off every marker.
 TEST_F(PlacesLayerTest, LabelsStayInsideAndDoNotOverlap) {
   const auto fixture = [](const char* name, double lat, double lon, int64_t pop) {
     places::City c;
@@ -212,21 +211,15 @@ TEST_F(PlacesLayerTest, LabelsStayInsideAndDoNotOverlap) {
       markers.push_back(QRect(static_cast<int>(std::floor(l.anchor.x())) - r,
                               static_cast<int>(std::floor(l.anchor.y())) - r, 2 * r + 1, 2 * r + 1));
     }
-    int64_t leastKept = INT64_MAX, mostDropped = -1;
     int placed = 0;
     for (size_t i = 0; i < layout.labels.size(); ++i) {
       const auto& l = layout.labels[i];
       const std::string who = c.name + std::string(": ") + l.lines.join(u' ').toStdString();
-      const bool isCity = l.kind == clockface::PlacedLabel::Kind::City;
-      const int64_t pop =
-          isCity ? scene.cities[i - (layout.labels.size() - scene.cities.size())].population : 0;
       if (!l.box) {
-        EXPECT_TRUE(isCity) << who << ": home and DX labels are placed first and always fit here";
-        mostDropped = std::max(mostDropped, pop);
+        EXPECT_EQ(l.kind, clockface::PlacedLabel::Kind::City) << who << ": home and DX go first and fit here";
         continue;
       }
       ++placed;
-      if (isCity) leastKept = std::min(leastKept, pop);
       EXPECT_TRUE(c.map.contains(*l.box)) << who << ": box runs off the map";
       for (size_t j = 0; j < layout.labels.size(); ++j) {
         if (j != i && layout.labels[j].box) {
@@ -236,8 +229,31 @@ TEST_F(PlacesLayerTest, LabelsStayInsideAndDoNotOverlap) {
       }
     }
     EXPECT_GE(placed, 3) << c.name << ": labels placed";
-    if (mostDropped >= 0) {
-      EXPECT_LT(mostDropped, leastKept) << c.name << ": a dropped city outranks a kept one";
+    EXPECT_TRUE(layout.labels[layout.labels.size() - scene.cities.size()].box)
+        << c.name << ": the most populous city (listed first) keeps its label";
+  }
+}
+
+// Where two labels want the only free place, the one of larger priority (population) gets
+// it, whichever comes first; equal priorities go by request order.
+TEST_F(PlacesLayerTest, CrowdedLabelGoesToTheHigherPriority) {
+  const QRect bounds(0, 0, 60, 14);
+  struct Case {
+    const char* name;
+    int64_t left, right;
+    bool leftKept;
+  };
+  const Case cases[] = {{"right outranks", 1, 2, false}, {"left outranks", 2, 1, true}, {"tie", 5, 5, true}};
+  for (const Case& c : cases) {
+    const std::vector<clockface::LabelRequest> requests = {{QPointF(3, 7), QSize(50, 12), c.left, 2},
+                                                           {QPointF(57, 7), QSize(50, 12), c.right, 2}};
+    const auto boxes = clockface::placeLabels(bounds, requests, {});
+    EXPECT_EQ(boxes[0].has_value(), c.leftKept) << c.name;
+    EXPECT_EQ(boxes[1].has_value(), !c.leftKept) << c.name;
+    for (const auto& b : boxes) {
+      if (b) {
+        EXPECT_TRUE(bounds.contains(*b)) << c.name << ": kept label inside";
+      }
     }
   }
 }
@@ -289,14 +305,15 @@ TEST_F(PlacesLayerTest, WritesPicturesToLookAt) {
     const char* file;
     const clockface::PlacesScene* scene;
     Look look;
+    int w, h;
   };
-  const Shot shots[] = {{"paths_colour.png", &paths, Look::Colour},
-                        {"paths_two_colour.png", &paths, Look::TwoColour},
-                        {"cities_colour.png", &cities, Look::Colour},
-                        {"cities_two_colour.png", &cities, Look::TwoColour}};
+  const Shot shots[] = {{"paths_colour.png", &paths, Look::Colour, 960, 480},
+                        {"paths_two_colour.png", &paths, Look::TwoColour, 960, 480},
+                        {"cities_colour.png", &cities, Look::Colour, 640, 320},
+                        {"cities_two_colour.png", &cities, Look::TwoColour, 640, 320}};
   for (const Shot& s : shots) {
-    QImage img = mapPicture(960, 480, 480, when, s.look);
-    clockface::drawPlaces(img, QRect(0, 0, 960, 480), *s.scene, when, s.look);
+    QImage img = mapPicture(s.w, s.h, s.h, when, s.look);
+    clockface::drawPlaces(img, QRect(0, 0, s.w, s.h), *s.scene, when, s.look);
     saveShot(img, s.file);
   }
 }
