@@ -111,6 +111,9 @@ TEST_F(PlacesLayerTest, PathsAreCutAtTheMapEdgeAndDrawnOnBothSides) {
       {"Berlin to Sydney: long path over the Pacific", {52.52, 13.40}, {-33.87, 151.21}, 1, 2},
       {"Wellington to Papeete across the line", {-41.29, 174.78}, {-17.53, -149.57}, 2, 1},
       {"Paris to Madrid: short path over Greenwich, uncut", {48.86, 2.35}, {40.42, -3.70}, 1, 2},
+      {"same point: long path round the meridian", {52.5, 13.4}, {52.5, 13.4}, 1, 1},
+      {"antipodes", {52.5, 13.4}, {-52.5, -166.6}, 1, 2},
+      {"equator, half a turn apart", {0, 0}, {0, 180}, 1, 1},
   };
   const QRect map(0, 0, 640, 320);
   const QDateTime when = utc(2026, 12, 22, 8, 0);
@@ -139,14 +142,23 @@ TEST_F(PlacesLayerTest, PathsAreCutAtTheMapEdgeAndDrawnOnBothSides) {
       img.fill(look == Look::TwoColour ? 0xFFFFFFFF : 0xFF000000);
       const QRgb ground = img.pixel(0, 0);
       clockface::drawPlaces(img, map, scene, when, look);
+      // Ink within a pixel of the piece, somewhere along its last 16 pixels before edgeX.
       const auto inkedNear = [&](const std::vector<QPointF>& piece, double edgeX) {
-        for (QPointF v : piece) {
-          if (std::fabs(v.x() - edgeX) > 16) continue;
-          for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-              const QPoint q(static_cast<int>(v.x()) + dx, static_cast<int>(v.y()) + dy);
-              if (img.rect().contains(q) && img.pixel(q) != ground) return true;
+        for (size_t k = 0; k + 1 < piece.size(); ++k) {
+          const QPointF a = piece[k], b = piece[k + 1];
+          const int steps = static_cast<int>(std::hypot(b.x() - a.x(), b.y() - a.y())) + 1;
+          for (int t = 0; t <= steps; ++t) {
+            const QPointF v = a + (b - a) * (double(t) / steps);
+            if (std::fabs(v.x() - edgeX) > 16) continue;
+            for (int dy = -1; dy <= 1; ++dy) {
+              for (int dx = -1; dx <= 1; ++dx) {
+                // A point on the right or bottom edge shows in the last column or row.
+                const QPoint q(std::min(static_cast<int>(v.x()), 639) + dx,
+                               std::min(static_cast<int>(v.y()), 319) + dy);
+                if (img.rect().contains(q) && img.pixel(q) != ground) return true;
+              }
             }
+          }
         }
         return false;
       };
