@@ -21,6 +21,10 @@
 
 namespace clockface {
 
+// The rectangle of a client area clientWidth x clientHeight that drawImage covers with the map
+// (all of it but the band's rows when showTime is set): where the layer goes in the window.
+QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight);
+
 // Pixel position of a point of the Earth on a map covering the rectangle map:
 // x = map.x + (lon + 180) / 360 · W, y = map.y + (90 − lat) / 180 · H (W, H the map's size in
 // pixels), so that lon −180 is the map's left edge and lon +180 its right edge (one past the
@@ -102,8 +106,10 @@ PlacesLayout layoutPlaces(const QRect& map, const PlacesScene& scene, const QDat
                           const places::ZoneMap& zones = places::ZoneMap::shipped());
 
 // Draws scene over the map rectangle of image (a 32-bit RGB image, e.g. the window's client
-// area or the renderer's picture; nothing outside map is touched). Draw it after the map
-// and before the band. Needs a QGuiApplication (fonts).
+// area, platform::Surface::target(), or the renderer's picture; nothing outside map is
+// touched). Draw it after every drawImage, which overwrites the map area; the pixels are
+// within the area drawImage counts in the surface's drawnRect. A city whose label was dropped
+// keeps its marker. Needs a QGuiApplication (fonts).
 void drawPlaces(QImage& image, const QRect& map, const PlacesScene& scene, const QDateTime& instant,
                 Look look, const places::ZoneMap& zones = places::ZoneMap::shipped());
 

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "bitmaps/bitmaps.h"
+#include "clockface/clockface.h"
 #include "daynight/daynight.h"
 #include "surface/surface.h"
 
@@ -96,6 +97,29 @@ TEST_F(PlacesLayerTest, MapFrameIsEquirectangular) {
   const GeoPoint off = clockface::geoPointAt(map, 5000, -5000);
   EXPECT_EQ(off.lon, 180);
   EXPECT_EQ(off.lat, 90);
+}
+
+// The layer's rectangle in a window is exactly what drawImage covers with the map.
+TEST_F(PlacesLayerTest, MapAreaIsWhatTheMapCovers) {
+  struct Case {
+    int w, h;
+    bool showTime;
+  };
+  const Case cases[] = {{640, 345, true}, {640, 345, false}, {1283, 690, true}, {301, 97, true}};
+  auto raster = platform::Raster::createMono(kMapWidth, kMapHeight);
+  raster->image().fill(0);
+  for (const Case& c : cases) {
+    QImage img(c.w, c.h, QImage::Format_RGB32);
+    img.fill(kSentinel);
+    platform::Surface dc(&img);
+    clockface::drawImage(dc, c.w, c.h, *raster, c.showTime, 25, platform::RasterOp::SrcCopy);
+    QRect covered;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        if (img.pixel(x, y) != kSentinel) covered |= QRect(x, y, 1, 1);
+    EXPECT_EQ(clockface::mapArea(c.w, c.h, c.showTime, 25), covered)
+        << c.w << "x" << c.h << (c.showTime ? " with" : " without") << " the band";
+  }
 }
 
 // A path that crosses the antimeridian is cut there into pieces ending on the map's two
