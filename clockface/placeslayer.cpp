@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
@@ -85,23 +84,34 @@ QPointF nearestPoint(const QRect& r, QPointF p) {
           std::clamp(p.y(), double(r.top()), double(r.bottom() + 1))};
 }
 
-QColor qcolour(int r, int g, int b) {
-  return QColor(r, g, b);
-}
-
-// The look's colours: what is black and white in TwoColour mode.
+// The look's colours; in TwoColour only black and white.
 struct Palette {
-  QColor ink, halo, labelFill;
+  QColor ink;        // outlines, text
+  QColor halo;       // the outline of city markers where ink would not show
+  QColor labelFill;  // label boxes
   QColor shortPath, longPath, home, dx, city;
 };
 
 Palette paletteFor(Look look) {
+  const QColor black(Qt::black), white(Qt::white);
   if (look == Look::TwoColour) {
-    const QColor black(Qt::black), white(Qt::white);
-    return {black, white, white, black, black, white, white, black};
+    return {.ink = black,
+            .halo = white,
+            .labelFill = white,
+            .shortPath = black,
+            .longPath = black,
+            .home = white,
+            .dx = white,
+            .city = black};
   }
-  return {QColor(Qt::black),    QColor(Qt::white),  qcolour(255, 255, 225), qcolour(230, 0, 0),
-          qcolour(0, 170, 255), qcolour(0, 190, 0), qcolour(220, 0, 220),   qcolour(255, 210, 0)};
+  return {.ink = black,
+          .halo = white,
+          .labelFill = QColor(255, 255, 225),
+          .shortPath = QColor(230, 0, 0),
+          .longPath = QColor(0, 170, 255),
+          .home = QColor(0, 190, 0),
+          .dx = QColor(220, 0, 220),
+          .city = QColor(255, 210, 0)};
 }
 
 void drawPolylines(QPainter& p, const std::vector<std::vector<QPointF>>& pieces) {
