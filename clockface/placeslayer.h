@@ -52,8 +52,8 @@ struct PlacesScene {
 
 // Colour: coloured markers and paths, antialiased. TwoColour: black and white only, for the
 // monochrome look, over a map that is black and white itself: paths and leader lines invert
-// the pixels under them, markers and labels are black with white edges, so that each reads on
-// the map's black and on its white.
+// the pixels under them; markers and labels are black and white, each outlined in the other
+// colour, so that every mark reads on the map's black and on its white.
 enum class Look { Colour, TwoColour };
 
 // A label to place: a box of size next to a marker at anchor. Larger priority is placed first.
@@ -61,7 +61,7 @@ struct LabelRequest {
   QPointF anchor;
   QSize size;
   int64_t priority = 0;
-  double clearance = 0;  // gap kept between anchor and the nearest label position, pixels
+  double clearance = 0;  // gap between anchor and the label's nearer side, pixels
 };
 
 // Boxes for labels inside bounds, none overlapping another (with a gap of one pixel) nor any
@@ -123,11 +123,11 @@ QString localClock(places::GeoPoint p, const QDateTime& instant,
 // cos φ cos δ cos H, H = GMST + λ − α.
 double sunAltitude(places::GeoPoint p, const QDateTime& instant);
 
-// The hover tooltip of a point at instant, one fact a line:
+// The hover tooltip of a point at instant, one fact a line (English day and month names):
 //   35.68° N, 139.65° E
 //   Tokyo JP, 3 km                         (the nearest listed city within 100 km, if any)
 //   Asia/Tokyo: Tue 22 Dec 17:05 JST, UTC+09:00
-//   Sun altitude −12.3°
+//   Sun altitude -12.3°                    (sunAltitude, to 0.1°)
 QString hoverText(places::GeoPoint p, const QDateTime& instant,
                   const places::CityTable& cities = places::CityTable::shipped(),
                   const places::ZoneMap& zones = places::ZoneMap::shipped());
