@@ -394,7 +394,9 @@ QString hoverText(places::GeoPoint p, const QDateTime& instant, const places::Ci
                  .arg(t->zone, QLocale::c().toString(t->local, QStringLiteral("ddd d MMM HH:mm")),
                       t->abbreviation, utcOffset(t->utcOffsetS));
   }
-  lines << QStringLiteral("Sun altitude %1°").arg(sunAltitude(p, instant), 0, 'f', 1);
+  // Rounded first, so that -0.04 shows as 0.0 rather than -0.0.
+  const double altitude = std::round(sunAltitude(p, instant) * 10) / 10 + 0.0;
+  lines << QStringLiteral("Sun altitude %1°").arg(altitude, 0, 'f', 1);
   return lines.join(u'\n');
 }
 

@@ -383,6 +383,10 @@ TEST_F(PlacesLayerTest, HoverTextTellsPlaceCityZoneAndSun) {
        {0.0, -150.0},
        winter,
        {"0.00° N, 150.00° W", "Etc/GMT+10: Mon 21 Dec 22:00 -10, UTC-10:00", ""}},
+      {"North Pole an hour before the equinox: -0.01 shows as 0.0",
+       {90.0, 0.0},
+       utc(2026, 3, 20, 13, 46),
+       {"90.00° N, 0.00° E", "Etc/GMT: Fri 20 Mar 13:46 GMT, UTC+00:00", "Sun altitude 0.0°"}},
   };
   for (const Case& c : cases) {
     const QStringList got = clockface::hoverText(c.p, c.when).split(u'\n');
