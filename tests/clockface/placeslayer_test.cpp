@@ -344,7 +344,7 @@ TEST_F(PlacesLayerTest, WritesPicturesToLookAt) {
     int w, h;
   };
   const Shot shots[] = {{"paths_colour.png", &paths, Look::Colour, 960, 480},
-                        {"paths_two_colour.png", &paths, Look::TwoColour, 960, 480},
+                        {"paths_two_colour.png", &paths, Look::TwoColour, 640, 320},
                         {"cities_colour.png", &cities, Look::Colour, 640, 320},
                         {"cities_two_colour.png", &cities, Look::TwoColour, 640, 320}};
   for (const Shot& s : shots) {
