@@ -246,7 +246,7 @@ function cases(count) {
   for (const s of ['2026-03-20T14:46:00Z', '2030-09-22T23:27:00Z']) {
     for (let day = -2; day <= 2; ++day) {
       const t = Date.parse(s) / 1000 + day * 86400 + 7 * 3600 * day;
-      for (const lat of [89.5, 88.5, -88.5, -89.5]) list.push([`equinox ${s} ${day} d ${lat}`, t, lat, -120 + 60 * day]);
+      for (const lat of [89.5, 88.5, -88.5, -89.5]) list.push([`equinox ${s} ${day} d ${lat}`, t, lat, wrap180(-120 + 60 * day)]);
     }
   }
   return list;
