@@ -1,0 +1,54 @@
+// The accurate sky: the twilight class raster at the window's and a large size, and the parts
+// of one facts query (the places of the Sun and the Moon, the day's events).
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "sky/sky.h"
+
+namespace {
+
+constexpr double kEquinox = 1773964800;  // 2026-03-20 00:00:00 UTC
+constexpr sky::Geo kBerlin = {52.52, 13.405};
+
+void BM_FillLight(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const sky::Geo sub = sky::subSolarPoint(kEquinox);
+  std::vector<sky::Light> raster(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sky::fillLight(sub, w, h, raster));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_FillLight)->Args({640, 320})->Args({1920, 960})->Unit(benchmark::kMicrosecond);
+
+// What the clock needs for the twilight layer every 10 s: the sub-solar point, then the raster.
+void BM_SubSolarPoint(benchmark::State& state) {
+  double t = kEquinox;
+  for (auto _ : state) benchmark::DoNotOptimize(sky::subSolarPoint(t += 10));
+}
+BENCHMARK(BM_SubSolarPoint)->Unit(benchmark::kMicrosecond);
+
+void BM_SunAndMoon(benchmark::State& state) {
+  double t = kEquinox;
+  for (auto _ : state) {
+    t += 10;
+    benchmark::DoNotOptimize(sky::sunPlace(t));
+    benchmark::DoNotOptimize(sky::sunHorizontal(t, kBerlin));
+    benchmark::DoNotOptimize(sky::moonPlace(t));
+    benchmark::DoNotOptimize(sky::moonHorizontal(t, kBerlin));
+    benchmark::DoNotOptimize(sky::moonPhase(t));
+  }
+}
+BENCHMARK(BM_SunAndMoon)->Unit(benchmark::kMicrosecond);
+
+void BM_DayEvents(benchmark::State& state) {
+  const sky::Geo place = {static_cast<double>(state.range(0)) / 10.0, 13.405};
+  double t = kEquinox;
+  for (auto _ : state) benchmark::DoNotOptimize(sky::dayEvents(t += 3600, place));
+}
+BENCHMARK(BM_DayEvents)->Arg(525)->Arg(890)->Unit(benchmark::kMillisecond);
+
+}  // namespace
