@@ -1,11 +1,12 @@
 // The accurate sky: the twilight class raster at the window's and a large size, and the parts
-// of one facts query (the places of the Sun and the Moon, the day's events).
+// of one facts query (the places of the Sun and the Moon, the day's events) and the whole query.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <vector>
 
 #include "sky/sky.h"
+#include "skyfacts/facts.h"
 
 namespace {
 
@@ -50,5 +51,15 @@ void BM_DayEvents(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(sky::dayEvents(t += 3600, place));
 }
 BENCHMARK(BM_DayEvents)->Arg(525)->Arg(890)->Unit(benchmark::kMillisecond);
+
+// One umbrixwin-sky query, as the program makes it, with its JSON.
+void BM_FactsQuery(benchmark::State& state) {
+  std::int64_t t = 1782043200;  // 2026-06-21T12:00:00Z
+  for (auto _ : state) {
+    const skyfacts::Facts f = skyfacts::factsFor({kBerlin, t += 3600, true});
+    benchmark::DoNotOptimize(skyfacts::toJson(f));
+  }
+}
+BENCHMARK(BM_FactsQuery)->Unit(benchmark::kMillisecond);
 
 }  // namespace
