@@ -47,8 +47,16 @@ std::int64_t wholeSeconds(double t) {
   return static_cast<std::int64_t>(std::llround(t));
 }
 
+// Written out by hand: Qt's ISO format gives nothing past the year 9999, which the events of
+// the last day that can be asked about reach.
 std::string isoUtc(double t) {
-  return QDateTime::fromSecsSinceEpoch(wholeSeconds(t), Qt::UTC).toString(Qt::ISODate).toStdString();
+  const QDateTime dt = QDateTime::fromSecsSinceEpoch(wholeSeconds(t), Qt::UTC);
+  const QDate d = dt.date();
+  const QTime c = dt.time();
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), c.hour(),
+                c.minute(), c.second());
+  return buf;
 }
 
 std::string jsonTime(const std::optional<double>& t) {

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -188,6 +189,23 @@ TEST(Json, PolarDayAndNight) {
     } else {
       EXPECT_TRUE(day["polar"].isNull()) << c.name;
       EXPECT_TRUE(day["sunrise"].isString() && day["astronomical_dusk"].isString()) << c.name;
+    }
+  }
+}
+
+// The day around the first and the last instant that can be asked about spills into 1969 and
+// into the year 10000: every instant is still written out.
+TEST(Json, InstantsAtTheEndsOfTheRange) {
+  const QRegularExpression iso(QStringLiteral("^-?\\d{4,}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
+  for (const std::int64_t when : {skyfacts::kEarliest, skyfacts::kLatest}) {
+    for (const double lon : {-170.0, 170.0}) {
+      const QJsonObject day = jsonFor(0, lon, when)["day"].toObject();
+      for (const QString& key : day.keys()) {
+        if (key == u"day_length_s" || key == u"polar") continue;
+        EXPECT_TRUE(iso.match(day[key].toString()).hasMatch())
+            << key.toStdString() << " at " << when << ", lon " << lon << ": '"
+            << day[key].toString().toStdString() << "'";
+      }
     }
   }
 }
