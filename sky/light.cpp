@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "sky/sky.h"
@@ -26,12 +28,30 @@ std::uint8_t pgmValue(Light light) {
   return i < kValue.size() ? kValue[i] : 0;
 }
 
+std::string pgmBytes(std::span<const Light> classes, int width, int height) {
+  if (width < 1 || height < 1) return {};
+  const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+  if (classes.size() / w < h) return {};  // classes.size() < w * h, without overflow
+  const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  std::string bytes;
+  try {
+    bytes.reserve(header.size() + w * h);
+  } catch (const std::bad_alloc&) {
+    return {};
+  } catch (const std::length_error&) {
+    return {};
+  }
+  bytes = header;
+  for (std::size_t i = 0; i < w * h; ++i) bytes.push_back(static_cast<char>(pgmValue(classes[i])));
+  return bytes;
+}
+
 bool fillLight(Geo subsolar, int width, int height, std::span<Light> out) {
   if (width < 1 || height < 1) return false;
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
   if (out.size() / w < h) return false;  // out.size() < w * h, without overflow
-  std::vector<double> cosLon;  // cos(lon - lon_sub) of each column
+  std::vector<double> cosLon;            // cos(lon - lon_sub) of each column
   try {
     cosLon.resize(w);
   } catch (const std::bad_alloc&) {
@@ -54,7 +74,8 @@ bool fillLight(Geo subsolar, int width, int height, std::span<Light> out) {
     Light* row = out.data() + y * w;
     for (std::size_t x = 0; x < w; ++x) {
       const double s = a + b * cosLon[x];
-      row[x] = static_cast<Light>((s >= sinBound[0]) + (s >= sinBound[1]) + (s >= sinBound[2]) + (s >= sinBound[3]));
+      row[x] = static_cast<Light>((s >= sinBound[0]) + (s >= sinBound[1]) + (s >= sinBound[2]) +
+                                  (s >= sinBound[3]));
     }
   }
   return true;

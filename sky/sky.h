@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace sky {
 
@@ -142,11 +143,11 @@ enum class Polar : std::uint8_t {
 // centre rises through the altitude named, the dusks (and sunset) the first times within 12 h
 // after it at which it sets through it; absent when it does not. Found to better than 1 s.
 struct DayEvents {
-  double solarNoon = 0;  // the Sun's upper transit at the place nearest to the instant
-  std::optional<double> sunrise, sunset;                      // kHorizon
-  std::optional<double> civilDawn, civilDusk;                 // kCivil
-  std::optional<double> nauticalDawn, nauticalDusk;           // kNautical
-  std::optional<double> astronomicalDawn, astronomicalDusk;   // kAstronomical
+  double solarNoon = 0;                        // the Sun's upper transit at the place nearest to the instant
+  std::optional<double> sunrise, sunset;       // kHorizon
+  std::optional<double> civilDawn, civilDusk;  // kCivil
+  std::optional<double> nauticalDawn, nauticalDusk;          // kNautical
+  std::optional<double> astronomicalDawn, astronomicalDusk;  // kAstronomical
   // sunset - sunrise, seconds; 86400 in polar day, 0 in polar night; absent when the day is
   // neither polar and sunrise or sunset is missing.
   std::optional<double> dayLength;
@@ -180,6 +181,13 @@ Light lightOf(double altitude);
 // The byte a class has in a PGM picture: 0 night, 57 astronomical, 113 nautical, 170 civil,
 // 255 day.
 std::uint8_t pgmValue(Light light);
+
+// A class raster as a binary PGM file: "P5\n<width> <height>\n255\n", then width * height
+// bytes (pgmValue of each class), row 0 first.
+//   classes  width * height classes, row-major, as fillLight leaves them
+// Returns the file's bytes; empty when a size is below 1, classes is too small or the memory
+// cannot be had.
+std::string pgmBytes(std::span<const Light> classes, int width, int height);
 
 // Fills a world map of twilight classes.
 //   subsolar  the sub-solar point (subSolarPoint), degrees

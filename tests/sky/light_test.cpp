@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "sky/sky.h"
@@ -31,7 +32,8 @@ TEST(Light, OfAltitude) {
       {-90, sky::Light::Night},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(static_cast<int>(sky::lightOf(c.altitude)), static_cast<int>(c.want)) << "altitude " << c.altitude;
+    EXPECT_EQ(static_cast<int>(sky::lightOf(c.altitude)), static_cast<int>(c.want))
+        << "altitude " << c.altitude;
   }
 }
 
@@ -80,14 +82,11 @@ const Instant kInstants[] = {
     {"June solstice 2026", 1782043200},      // 2026-06-21T12:00:00Z
     {"September equinox 2026", 1790121900},  // 2026-09-23T00:05:00Z
     {"December solstice 2026", 1797886200},  // 2026-12-21T20:50:00Z
-    {"1987-05-04T03:17:00Z", 547096620},
-    {"2077-11-30T23:59:59Z", 3405542399},
+    {"1987-05-04T03:17:00Z", 547096620},    {"2077-11-30T23:59:59Z", 3405542399},
 };
 
 TEST(Light, RasterMatchesTheAltitudeAtEachPixelCentre) {
-  const struct {
-    int w, h;
-  } sizes[] = {{640, 320}, {1920, 960}, {1, 1}, {7, 5}, {333, 1000}};
+  const struct { int w, h; } sizes[] = {{640, 320}, {1920, 960}, {1, 1}, {7, 5}, {333, 1000}};
   for (const Instant& at : kInstants) {
     const sky::Geo sub = sky::subSolarPoint(at.utc);
     for (const auto& size : sizes) {
@@ -107,10 +106,22 @@ TEST(Light, HalfPixelOffIsCaught) {
     std::vector<sky::Light> raster(static_cast<std::size_t>(w) * h);
     ASSERT_TRUE(sky::fillLight(sub, w, h, raster));
     EXPECT_GT(wrongPixels(raster, w, h, sub, 0.0, 0.5), 0) << "case " << at.name << ", columns at left edges";
-    EXPECT_GT(wrongPixels(raster, w, h, sub, 1.0, 0.5), 0) << "case " << at.name << ", columns at right edges";
+    EXPECT_GT(wrongPixels(raster, w, h, sub, 1.0, 0.5), 0)
+        << "case " << at.name << ", columns at right edges";
     EXPECT_GT(wrongPixels(raster, w, h, sub, 0.5, 0.0), 0) << "case " << at.name << ", rows at top edges";
     EXPECT_GT(wrongPixels(raster, w, h, sub, 0.5, 1.0), 0) << "case " << at.name << ", rows at bottom edges";
   }
+}
+
+// The PGM file of a raster: its header, then one byte per pixel, row 0 first.
+TEST(Light, PgmBytes) {
+  const std::vector<sky::Light> raster = {sky::Light::Day,   sky::Light::Civil,        sky::Light::Nautical,
+                                          sky::Light::Night, sky::Light::Astronomical, sky::Light::Day};
+  const std::string want = std::string("P5\n3 2\n255\n") + "\xFF\xAA\x71" + std::string(1, '\0') + "\x39\xFF";
+  EXPECT_EQ(sky::pgmBytes(raster, 3, 2), want);
+  EXPECT_EQ(sky::pgmBytes(raster, 7, 1), "") << "classes too few";
+  EXPECT_EQ(sky::pgmBytes(raster, 0, 2), "") << "zero width";
+  EXPECT_EQ(sky::pgmBytes(raster, 1 << 30, 1 << 30), "") << "overflowing product";
 }
 
 TEST(Light, RasterRefusesBadSizesAndLeavesTheBufferAlone) {
@@ -118,7 +129,10 @@ TEST(Light, RasterRefusesBadSizesAndLeavesTheBufferAlone) {
   const struct {
     const char* name;
     int w, h;
-  } cases[] = {{"zero width", 0, 3}, {"zero height", 4, 0}, {"negative", -4, -3}, {"buffer too small", 4, 4},
+  } cases[] = {{"zero width", 0, 3},
+               {"zero height", 4, 0},
+               {"negative", -4, -3},
+               {"buffer too small", 4, 4},
                {"overflowing product", 1 << 30, 1 << 30}};
   for (const auto& c : cases) {
     EXPECT_FALSE(sky::fillLight({0, 0}, c.w, c.h, raster)) << "case " << c.name;
