@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "clockface/skylayer.h"
 #include "sky/sky.h"
 #include "skyfacts/facts.h"
 
@@ -24,6 +25,42 @@ void BM_FillLight(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * w * h);
 }
 BENCHMARK(BM_FillLight)->Args({640, 320})->Args({1920, 960})->Unit(benchmark::kMicrosecond);
+
+// The window's twilight redraw every 10 s: the classes for the new sub-solar point and the
+// pixels whose class changed; the counter is the pixels written per update.
+void BM_TwilightUpdate(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  clockface::TwilightPicture picture;
+  if (!picture.resize(w, h, clockface::Look::Colour)) state.SkipWithError("no picture");
+  double t = kEquinox;
+  picture.update(sky::subSolarPoint(t));
+  const sky::Geo first = sky::subSolarPoint(t);
+  long written = 0;
+  for (auto _ : state) {
+    // The sub-solar point moves 0.0417 degrees west in 10 s; computed outside the loop's
+    // timing so that only the redraw is measured (BM_SubSolarPoint times it).
+    t += 10;
+    const sky::Geo sub = {first.lat, first.lon - (t - kEquinox) * 360.0 / 86400.0};
+    written += picture.update(sub);
+  }
+  state.counters["pixels_per_update"] =
+      benchmark::Counter(static_cast<double>(written), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TwilightUpdate)->Args({640, 320})->Args({1920, 960})->Unit(benchmark::kMicrosecond);
+
+// The same without keeping the picture: a fresh one drawn whole for every update.
+void BM_TwilightFreshPicture(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const sky::Geo first = sky::subSolarPoint(kEquinox);
+  double t = kEquinox;
+  for (auto _ : state) {
+    t += 10;
+    clockface::TwilightPicture picture;
+    benchmark::DoNotOptimize(picture.resize(w, h, clockface::Look::Colour));
+    benchmark::DoNotOptimize(picture.update({first.lat, first.lon - (t - kEquinox) * 360.0 / 86400.0}));
+  }
+}
+BENCHMARK(BM_TwilightFreshPicture)->Args({640, 320})->Args({1920, 960})->Unit(benchmark::kMicrosecond);
 
 // What the clock needs for the twilight layer every 10 s: the sub-solar point, then the raster.
 void BM_SubSolarPoint(benchmark::State& state) {
