@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bitmaps/bitmaps.h"
+#include "clockface/clockface.h"
 
 namespace clockface {
 namespace {
@@ -148,6 +149,21 @@ long TwilightPicture::update(sky::Geo subsolar) {
   return written;
 }
 
+QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight) {
+  const int band = showTime ? bandOnScreen(bandHeight, clientHeight) : 0;
+  return QRect(0, 0, std::max(0, clientWidth), std::max(0, clientHeight - band));
+}
+
+void drawPicture(platform::Surface& dc, const QRect& area, const TwilightPicture& picture,
+                 platform::RasterOp op) {
+  if (!picture.raster()) return;
+  auto mem = platform::Surface::createCompatible(&dc);
+  mem->attach(picture.raster());
+  dc.stretchCopy(area.x(), area.y(), area.width(), area.height(), *mem, 0, 0, picture.width(),
+                 picture.height(), op);
+  mem->attach(nullptr);
+}
+
 double markerRadius(int height) {
   return std::max(3.5, height / 64.0);
 }
@@ -184,11 +200,7 @@ bool drawSky(platform::Surface& dc, const QRect& area, double utc, SkyLayers lay
     TwilightPicture picture;
     if (!picture.resize(area.width(), area.height(), look)) return false;
     picture.update(sky::subSolarPoint(utc));
-    auto mem = platform::Surface::createCompatible(&dc);
-    mem->attach(picture.raster());
-    dc.stretchCopy(area.x(), area.y(), area.width(), area.height(), *mem, 0, 0, area.width(), area.height(),
-                   op);
-    mem->attach(nullptr);
+    drawPicture(dc, area, picture, op);
   }
   if (layers.sun) drawSunMarker(*target, area, sky::subSolarPoint(utc));
   if (layers.moon) drawMoonMarker(*target, area, sky::subLunarPoint(utc), sky::moonPhase(utc));

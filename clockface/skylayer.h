@@ -67,6 +67,15 @@ class TwilightPicture {
   Look look_ = Look::Colour;
 };
 
+// The map's part of a client area clientWidth x clientHeight: the rows above the band (all
+// rows when showTime is off), as drawImage covers them.
+QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight);
+
+// Copies the picture into area of dc's target with op (NotSrcCopy on a two-colour display),
+// pixel for pixel when area is the picture's size, stretched as the map is otherwise.
+void drawPicture(platform::Surface& dc, const QRect& area, const TwilightPicture& picture,
+                 platform::RasterOp op);
+
 // Radius of the markers on a picture height pixels high: 5 px on the classic 320 rows, never
 // less than 3.5.
 double markerRadius(int height);
