@@ -157,7 +157,7 @@ QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight) 
 void drawPicture(platform::Surface& dc, const QRect& area, const TwilightPicture& picture,
                  platform::RasterOp op) {
   if (!picture.raster()) return;
-  auto mem = platform::Surface::createCompatible(&dc);
+  auto mem = platform::Surface::createCompatible();
   mem->attach(picture.raster());
   dc.stretchCopy(area.x(), area.y(), area.width(), area.height(), *mem, 0, 0, picture.width(),
                  picture.height(), op);
