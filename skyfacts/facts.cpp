@@ -36,6 +36,20 @@ std::string fixed(double v, int digits) {
   return s;
 }
 
+// An angle with 6 decimals, kept in [0, 360) after the rounding (359.9999999 is not "360").
+std::string angle360(double v) {
+  double r = std::round(v * 1e6) / 1e6;
+  if (r >= 360.0) r -= 360.0;
+  return fixed(r, 6);
+}
+
+// A longitude with 6 decimals, kept in (-180, 180] after the rounding.
+std::string longitude180(double v) {
+  double r = std::round(v * 1e6) / 1e6;
+  if (r <= -180.0) r += 360.0;
+  return fixed(r, 6);
+}
+
 // The shortest decimal that reads back as v (52.52, not 52.520000000000003).
 std::string shortest(double v) {
   char buf[64];
@@ -213,7 +227,7 @@ Facts factsFor(const Request& request) {
 std::string toJson(const Facts& f) {
   const auto deg = [](double v) { return fixed(v, 6); };
   const auto point = [&](const sky::Geo& g) {
-    return "{\"lat\": " + deg(g.lat) + ", \"lon\": " + deg(g.lon) + "}";
+    return "{\"lat\": " + deg(g.lat) + ", \"lon\": " + longitude180(g.lon) + "}";
   };
   const sky::DayEvents& d = f.day;
   const char* polar = polarName(d.polar);
@@ -221,16 +235,17 @@ std::string toJson(const Facts& f) {
   s += "{\"time\": \"" + isoUtc(static_cast<double>(f.request.when)) +
        "\", \"place\": {\"lat\": " + shortest(f.request.place.lat) +
        ", \"lon\": " + shortest(f.request.place.lon) + "},\n";
-  s += " \"sun\": {\"ra\": " + deg(f.sun.ra) + ", \"dec\": " + deg(f.sun.dec) +
+  s += " \"sun\": {\"ra\": " + angle360(f.sun.ra) + ", \"dec\": " + deg(f.sun.dec) +
        ", \"distance_au\": " + fixed(f.sun.distanceAu, 9) + ", \"subpoint\": " + point(f.sunSubpoint) +
-       ", \"altitude\": " + deg(f.sunHorizon.altitude) + ", \"azimuth\": " + deg(f.sunHorizon.azimuth) +
+       ", \"altitude\": " + deg(f.sunHorizon.altitude) + ", \"azimuth\": " + angle360(f.sunHorizon.azimuth) +
        "},\n";
-  s += " \"moon\": {\"ra\": " + deg(f.moon.ra) + ", \"dec\": " + deg(f.moon.dec) +
+  s += " \"moon\": {\"ra\": " + angle360(f.moon.ra) + ", \"dec\": " + deg(f.moon.dec) +
        ", \"distance_km\": " + fixed(f.moon.distanceKm, 1) + ", \"subpoint\": " + point(f.moonSubpoint) +
-       ", \"altitude\": " + deg(f.moonHorizon.altitude) + ", \"azimuth\": " + deg(f.moonHorizon.azimuth) +
+       ", \"altitude\": " + deg(f.moonHorizon.altitude) +
+       ", \"azimuth\": " + angle360(f.moonHorizon.azimuth) +
        ", \"illumination\": " + fixed(f.phase.illumination, 4) +
-       ", \"elongation\": " + deg(f.phase.elongation) + ", \"phase\": \"" + sky::phaseName(f.phase.phase) +
-       "\"},\n";
+       ", \"elongation\": " + angle360(f.phase.elongation) + ", \"phase\": \"" +
+       sky::phaseName(f.phase.phase) + "\"},\n";
   s += " \"day\": {\"solar_noon\": " + jsonTime(d.solarNoon) + ", \"sunrise\": " + jsonTime(d.sunrise) +
        ", \"sunset\": " + jsonTime(d.sunset) + ", \"civil_dawn\": " + jsonTime(d.civilDawn) +
        ", \"civil_dusk\": " + jsonTime(d.civilDusk) + ", \"nautical_dawn\": " + jsonTime(d.nauticalDawn) +
