@@ -168,6 +168,21 @@ double markerRadius(int height) {
   return std::max(3.5, height / 64.0);
 }
 
+QRect markerBounds(const QRect& area, sky::Geo point) {
+  const double reach = markerRadius(area.height()) + 2.0;
+  const QPointF p = pixelOf(point, area.width(), area.height());
+  const int x0 = area.left() + static_cast<int>(std::floor(p.x() - reach));
+  const int x1 = area.left() + static_cast<int>(std::ceil(p.x() + reach));
+  const int y0 = area.top() + static_cast<int>(std::floor(p.y() - reach));
+  const int y1 = area.top() + static_cast<int>(std::ceil(p.y() + reach));
+  QRect box(QPoint(x0, y0), QPoint(x1, y1));
+  if (x0 < area.left() || x1 > area.right()) {
+    box.setLeft(area.left());
+    box.setRight(area.right());
+  }
+  return box.intersected(area);
+}
+
 void drawSunMarker(QImage& target, const QRect& area, sky::Geo subsolar) {
   const double r = markerRadius(area.height());
   const double dot = std::max(0.75, r / 3.0);

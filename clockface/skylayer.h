@@ -80,6 +80,11 @@ void drawPicture(platform::Surface& dc, const QRect& area, const TwilightPicture
 // less than 3.5.
 double markerRadius(int height);
 
+// The pixels of target a marker at point (degrees) may draw, within area: the box round it,
+// or the whole width of its rows when it straddles the antimeridian. What a window repaints
+// to move a marker: the old box and the new.
+QRect markerBounds(const QRect& area, sky::Geo point);
+
 // Draws the Sun's marker into area of target (a 32-bit image): a white disc with a black dot
 // in the middle, ringed black then white, so that it shows on every tone and on a two-colour
 // display, centred on subsolar (degrees). Repeated across the antimeridian when it straddles

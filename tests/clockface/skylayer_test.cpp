@@ -192,6 +192,7 @@ TEST(Markers, SunSitsOnItsPointAndShowsOnEveryBackground) {
       {"June solstice", {23.44, 0.45}, false},
       {"southern summer, far east", {-23.4, 150.0}, false},
       {"on the antimeridian", {0.0, 179.9}, true},
+      {"by the south pole, above the band", {-89.9, -30.0}, false},
   };
   for (const Case& c : cases) {
     for (const QRgb background : {kBlackRgb, kWhiteRgb}) {
@@ -204,9 +205,14 @@ TEST(Markers, SunSitsOnItsPointAndShowsOnEveryBackground) {
       EXPECT_GT(m.white + m.black, 0) << c.name;
       EXPECT_EQ(m.white + m.black, m.count) << c.name << ": only black and white";
       EXPECT_LE(m.box.bottom(), 319) << c.name << ": outside the map area";
+      EXPECT_TRUE(clockface::markerBounds(area, c.point).contains(m.box)) << c.name << ": outside its bounds";
       if (c.wraps) {
         EXPECT_EQ(m.box.left(), 0) << c.name;
         EXPECT_EQ(m.box.right(), 639) << c.name;
+        continue;
+      }
+      if (c.point.lat < -85) {
+        EXPECT_EQ(m.box.bottom(), 319) << c.name << ": clipped at the map's last row";
         continue;
       }
       // The marker is symmetric: its centroid is its centre.
