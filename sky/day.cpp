@@ -14,8 +14,8 @@ namespace {
 constexpr double kHalfWindow = 43200.0;  // s either side of solar noon
 constexpr double kStep = 300.0;          // s between altitude samples
 constexpr int kHalfSamples = static_cast<int>(kHalfWindow / kStep);
-constexpr double kRootTolerance = 0.1;   // s, bracket width at which bisection stops
-constexpr double kTurnTolerance = 1.0;   // s, bracket width at which golden-section stops
+constexpr double kRootTolerance = 0.1;                // s, bracket width at which bisection stops
+constexpr double kTurnTolerance = 1.0;                // s, bracket width at which golden-section stops
 constexpr double kSunHourRate = 360.0 / ERFA_DAYSEC;  // deg/s, the Sun's mean hour-angle rate
 
 struct Sample {
@@ -23,7 +23,9 @@ struct Sample {
   double h = 0;  // the Sun's altitude, degrees
 };
 
-double altitude(double t, Geo place) { return detail::sunLocal(t, place).horizontal.altitude; }
+double altitude(double t, Geo place) {
+  return detail::sunLocal(t, place).horizontal.altitude;
+}
 
 // The upper transit nearest to t0 by secant steps on the hour angle (its rate is 360 deg per
 // solar day to within 0.1 %). The hour angle starts in [-180, 180), so the transit found is
@@ -141,8 +143,8 @@ DayEvents dayEvents(double utc, Geo place) {
   events(nodes, noonNode, kNautical, place, &d.nauticalDawn, &d.nauticalDusk);
   events(nodes, noonNode, kAstronomical, place, &d.astronomicalDawn, &d.astronomicalDusk);
 
-  const auto [lowest, highest] =
-      std::minmax_element(nodes.begin(), nodes.end(), [](const Sample& a, const Sample& b) { return a.h < b.h; });
+  const auto [lowest, highest] = std::minmax_element(
+      nodes.begin(), nodes.end(), [](const Sample& a, const Sample& b) { return a.h < b.h; });
   if (lowest->h >= kHorizon) {
     d.polar = Polar::Day;
     d.dayLength = ERFA_DAYSEC;

@@ -122,7 +122,9 @@ double longitude180(double radians) {
 
 using namespace detail;
 
-double siderealTime(double utc) { return eraAnp(epochAt(utc).gast) * ERFA_DR2D; }
+double siderealTime(double utc) {
+  return eraAnp(epochAt(utc).gast) * ERFA_DR2D;
+}
 
 SunPlace sunPlace(double utc) {
   const Epoch e = epochAt(utc);
@@ -171,7 +173,9 @@ Geo subLunarPoint(double utc) {
   return {s.lat * ERFA_DR2D, longitude180(s.lon - e.gast)};
 }
 
-Horizontal sunHorizontal(double utc, Geo place) { return sunLocal(utc, place).horizontal; }
+Horizontal sunHorizontal(double utc, Geo place) {
+  return sunLocal(utc, place).horizontal;
+}
 
 Horizontal moonHorizontal(double utc, Geo place) {
   const Epoch e = epochAt(utc);

@@ -67,7 +67,9 @@ const std::vector<Row>& reference() {
   return rows;
 }
 
-sky::Geo placeOf(const Row& r) { return {r["lat"], r["lon"]}; }
+sky::Geo placeOf(const Row& r) {
+  return {r["lat"], r["lon"]};
+}
 
 // Difference of two angles, degrees, in (-180, 180].
 double angleDiff(double a, double b) {
@@ -122,15 +124,17 @@ TEST(Reference, CoversTheRangeAndThePoles) {
     highest = std::max(highest, std::abs(r["lat"]));
   }
   EXPECT_GE(reference().size(), 300u);
-  EXPECT_LT(earliest, 220000000.0);   // 1976
-  EXPECT_GT(latest, 3900000000.0);    // 2093
+  EXPECT_LT(earliest, 220000000.0);  // 1976
+  EXPECT_GT(latest, 3900000000.0);   // 2093
   EXPECT_GE(highest, 89.0);
 }
 
 TEST(Accuracy, Sun) {
   checkAll({
-      {"sun right ascension", 0.001, "deg", [](const Row& r) { return std::abs(angleDiff(sky::sunPlace(r["t"]).ra, r["sun_ra"])); }},
-      {"sun declination", 0.001, "deg", [](const Row& r) { return std::abs(sky::sunPlace(r["t"]).dec - r["sun_dec"]); }},
+      {"sun right ascension", 0.001, "deg",
+       [](const Row& r) { return std::abs(angleDiff(sky::sunPlace(r["t"]).ra, r["sun_ra"])); }},
+      {"sun declination", 0.001, "deg",
+       [](const Row& r) { return std::abs(sky::sunPlace(r["t"]).dec - r["sun_dec"]); }},
       {"sun distance", 1e-5, "au",
        [](const Row& r) { return std::abs(sky::sunPlace(r["t"]).distanceAu - r["sun_distance_au"]); }},
       {"sub-solar latitude", 0.005, "deg",
@@ -153,7 +157,8 @@ TEST(Accuracy, Moon) {
   checkAll({
       {"moon right ascension", 0.006, "deg",
        [](const Row& r) { return std::abs(angleDiff(sky::moonPlace(r["t"]).ra, r["moon_ra"])); }},
-      {"moon declination", 0.006, "deg", [](const Row& r) { return std::abs(sky::moonPlace(r["t"]).dec - r["moon_dec"]); }},
+      {"moon declination", 0.006, "deg",
+       [](const Row& r) { return std::abs(sky::moonPlace(r["t"]).dec - r["moon_dec"]); }},
       {"moon distance", 50, "km",
        [](const Row& r) { return std::abs(sky::moonPlace(r["t"]).distanceKm - r["moon_distance_km"]); }},
       {"sub-lunar latitude", 0.006, "deg",
@@ -161,7 +166,9 @@ TEST(Accuracy, Moon) {
       {"sub-lunar longitude", 0.006, "deg",
        [](const Row& r) { return std::abs(angleDiff(sky::subLunarPoint(r["t"]).lon, r["moon_sub_lon"])); }},
       {"moon topocentric altitude", 0.02, "deg",
-       [](const Row& r) { return std::abs(sky::moonHorizontal(r["t"], placeOf(r)).altitude - r["moon_alt"]); }},
+       [](const Row& r) {
+         return std::abs(sky::moonHorizontal(r["t"], placeOf(r)).altitude - r["moon_alt"]);
+       }},
       {"moon azimuth on the sky", 0.02, "deg",
        [](const Row& r) {
          return std::abs(angleDiff(sky::moonHorizontal(r["t"], placeOf(r)).azimuth, r["moon_az"])) *
@@ -170,7 +177,9 @@ TEST(Accuracy, Moon) {
       {"moon illumination", 0.002, "",
        [](const Row& r) { return std::abs(sky::moonPhase(r["t"]).illumination - r["moon_illumination"]); }},
       {"moon elongation", 0.02, "deg",
-       [](const Row& r) { return std::abs(angleDiff(sky::moonPhase(r["t"]).elongation, r["moon_elongation"])); }},
+       [](const Row& r) {
+         return std::abs(angleDiff(sky::moonPhase(r["t"]).elongation, r["moon_elongation"]));
+       }},
   });
 }
 
@@ -203,12 +212,14 @@ TEST(Accuracy, FaultsAreOutsideTheTolerances) {
        }},
       // UTC taken as TT: the Moon computed 69 s too early.
       {"moon with UTC as TT", 0.006,
-       [&](const Row& r) { return std::abs(angleDiff(sky::moonPlace(r["t"] - kTtMinusUtc).ra, r["moon_ra"])); }},
+       [&](const Row& r) {
+         return std::abs(angleDiff(sky::moonPlace(r["t"] - kTtMinusUtc).ra, r["moon_ra"]));
+       }},
       // TT taken as UT1 for the Earth's rotation.
       {"sub-solar point with TT as UT1", 0.005,
        [&](const Row& r) {
-         return std::abs(angleDiff(sky::subSolarPoint(r["t"]).lon - (sky::siderealTime(r["t"] + kTtMinusUtc) -
-                                                                      sky::siderealTime(r["t"])),
+         return std::abs(angleDiff(sky::subSolarPoint(r["t"]).lon -
+                                       (sky::siderealTime(r["t"] + kTtMinusUtc) - sky::siderealTime(r["t"])),
                                    r["sun_sub_lon"]));
        }},
       // Longitude west-positive.
@@ -233,8 +244,8 @@ TEST(Accuracy, FaultsAreOutsideTheTolerances) {
 
 // A day event compared only where a small difference in the ephemeris cannot flip it: the
 // altitude at the window's ends and turning points stays more than this from the bound.
-constexpr double kMargin = 0.05;  // deg
-constexpr double kRate = 0.02;    // deg/min, below which a crossing's time is not compared
+constexpr double kMargin = 0.05;          // deg
+constexpr double kRate = 0.02;            // deg/min, below which a crossing's time is not compared
 constexpr double kEventTolerance = 20.0;  // s
 
 TEST(Accuracy, DayEvents) {
@@ -260,8 +271,8 @@ TEST(Accuracy, DayEvents) {
     const sky::DayEvents d = sky::dayEvents(r["t"], placeOf(r));
     const double noonError = std::abs(d.solarNoon - r["noon"]);
     noon.take(noonError, r);
-    EXPECT_LE(noonError, kEventTolerance) << "solar noon, case " << r.name << ": want " << r["noon"] << ", got "
-                                          << d.solarNoon;
+    EXPECT_LE(noonError, kEventTolerance)
+        << "solar noon, case " << r.name << ": want " << r["noon"] << ", got " << d.solarNoon;
     for (const Event& e : events) {
       if (r[std::string(e.bound) + "_margin"] <= kMargin) continue;
       const std::optional<double> want = r.maybe(e.column);
@@ -269,13 +280,14 @@ TEST(Accuracy, DayEvents) {
       ++presenceChecked;
       if (!want) ++absentChecked;
       ASSERT_EQ(want.has_value(), got.has_value())
-          << e.column << ", case " << r.name << ": want " << (want ? std::to_string(*want) : "null") << ", got "
-          << (got ? std::to_string(*got) : "null");
+          << e.column << ", case " << r.name << ": want " << (want ? std::to_string(*want) : "null")
+          << ", got " << (got ? std::to_string(*got) : "null");
       if (want && r[std::string(e.column) + "_rate"] > kRate) {
         ++timesChecked;
         const double err = std::abs(*got - *want);
         times.take(err, r);
-        EXPECT_LE(err, kEventTolerance) << e.column << ", case " << r.name << ": want " << *want << ", got " << *got;
+        EXPECT_LE(err, kEventTolerance)
+            << e.column << ", case " << r.name << ": want " << *want << ", got " << *got;
       }
     }
     if (r["horizon_margin"] > kMargin) {

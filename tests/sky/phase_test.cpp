@@ -13,14 +13,15 @@ TEST(Phase, OfElongation) {
     double elongation;
     const char* want;
   } cases[] = {
-      {0, "new moon"},           {6, "new moon"},          {6.001, "waxing crescent"}, {83.999, "waxing crescent"},
-      {84, "first quarter"},     {96, "first quarter"},    {96.001, "waxing gibbous"}, {173.9, "waxing gibbous"},
-      {174, "full moon"},        {186, "full moon"},       {186.1, "waning gibbous"},  {263.9, "waning gibbous"},
-      {264, "last quarter"},     {276, "last quarter"},    {276.1, "waning crescent"}, {353.9, "waning crescent"},
-      {354, "new moon"},         {359.999, "new moon"},    {-90, "last quarter"},      {450, "first quarter"},
+      {0, "new moon"},       {6, "new moon"},       {6.001, "waxing crescent"}, {83.999, "waxing crescent"},
+      {84, "first quarter"}, {96, "first quarter"}, {96.001, "waxing gibbous"}, {173.9, "waxing gibbous"},
+      {174, "full moon"},    {186, "full moon"},    {186.1, "waning gibbous"},  {263.9, "waning gibbous"},
+      {264, "last quarter"}, {276, "last quarter"}, {276.1, "waning crescent"}, {353.9, "waning crescent"},
+      {354, "new moon"},     {359.999, "new moon"}, {-90, "last quarter"},      {450, "first quarter"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::string(sky::phaseName(sky::phaseOf(c.elongation))), c.want) << "elongation " << c.elongation;
+    EXPECT_EQ(std::string(sky::phaseName(sky::phaseOf(c.elongation))), c.want)
+        << "elongation " << c.elongation;
   }
 }
 
