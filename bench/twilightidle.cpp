@@ -3,6 +3,7 @@
 // area for the current time, brought up to date every 10 s (not a benchmark).
 //   twilightidle          incremental: the pixels whose class changed, repainting changedRect
 //   twilightidle --whole  a fresh picture drawn whole every 10 s, the whole map repainted
+//   twilightidle --repaint-all  the picture kept and updated, but the whole map repainted
 //   twilightidle --off    no twilight: the tick alone
 #include <QApplication>
 #include <QBasicTimer>
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum class Mode { Off, Incremental, Whole };
+enum class Mode { Off, Incremental, Whole, RepaintAll };
 
 class TwilightWindow : public QWidget {
  public:
@@ -48,7 +49,7 @@ class TwilightWindow : public QWidget {
       picture_->resize(640, 320, clockface::Look::Colour);
     }
     picture_->update(sub);
-    if (mode_ == Mode::Whole) {
+    if (mode_ == Mode::Whole || mode_ == Mode::RepaintAll) {
       update(0, 0, 640, 320);
     } else if (!picture_->changedRect().isEmpty()) {
       update(picture_->changedRect());
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   Mode mode = Mode::Incremental;
   if (argc > 1 && std::strcmp(argv[1], "--off") == 0) mode = Mode::Off;
   if (argc > 1 && std::strcmp(argv[1], "--whole") == 0) mode = Mode::Whole;
+  if (argc > 1 && std::strcmp(argv[1], "--repaint-all") == 0) mode = Mode::RepaintAll;
   TwilightWindow w(mode);
   w.setWindowFlags(Qt::FramelessWindowHint);
   w.resize(640, 345);
