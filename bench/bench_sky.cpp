@@ -2,6 +2,7 @@
 // of one facts query (the places of the Sun and the Moon, the day's events) and the whole query.
 #include <benchmark/benchmark.h>
 
+#include <QImage>
 #include <cstddef>
 #include <vector>
 
@@ -61,6 +62,30 @@ void BM_TwilightFreshPicture(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TwilightFreshPicture)->Args({640, 320})->Args({1920, 960})->Unit(benchmark::kMicrosecond);
+
+// The simple alternative to the incremental update, for comparison: the picture kept, but every
+// pixel rewritten in its class's tone each time (the coastline left out: same per-pixel work).
+void BM_TwilightRewriteAll(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  std::vector<sky::Light> classes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  QImage image(w, h, QImage::Format_RGB32);
+  const sky::Geo first = sky::subSolarPoint(kEquinox);
+  double t = kEquinox;
+  for (auto _ : state) {
+    t += 10;
+    sky::fillLight({first.lat, first.lon - (t - kEquinox) * 360.0 / 86400.0}, w, h, classes);
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      const sky::Light* c = classes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+      for (int x = 0; x < w; ++x) {
+        const int g = sky::pgmValue(c[x]);
+        row[x] = qRgb(g, g, g);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TwilightRewriteAll)->Args({640, 320})->Args({1920, 960})->Unit(benchmark::kMicrosecond);
 
 // What the clock needs for the twilight layer every 10 s: the sub-solar point, then the raster.
 void BM_SubSolarPoint(benchmark::State& state) {
