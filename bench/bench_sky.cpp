@@ -118,7 +118,7 @@ BENCHMARK(BM_DayEvents)->Arg(525)->Arg(890)->Unit(benchmark::kMillisecond);
 void BM_FactsQuery(benchmark::State& state) {
   std::int64_t t = 1782043200;  // 2026-06-21T12:00:00Z
   for (auto _ : state) {
-    const skyfacts::Facts f = skyfacts::factsFor({kBerlin, t += 3600, true});
+    const skyfacts::Facts f = skyfacts::factsFor({.place = kBerlin, .when = t += 3600, .json = true});
     benchmark::DoNotOptimize(skyfacts::toJson(f));
   }
 }

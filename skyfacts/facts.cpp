@@ -1,30 +1,56 @@
 // umbrixwin-sky's options, computation and output; see facts.h.
 #include "skyfacts/facts.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "cli/commandline.h"
+#include "cli/instant.h"
+#include "places/place.h"
 
 namespace skyfacts {
 namespace {
 
-const QString kProgram = QStringLiteral("umbrixwin-sky");
-
-// A finite decimal number, the whole of text.
-std::optional<double> parseNumber(const QString& text) {
-  bool ok = false;
-  const double v = text.trimmed() == text ? text.toDouble(&ok) : 0.0;
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 // An argument the option parser would take for options although it is a place: a minus sign
 // then a digit or a point (-33.92,18.42).
-bool looksLikeNegativeNumber(const QString& arg) {
-  return arg.size() >= 2 && arg[0] == u'-' && (arg[1].isDigit() || arg[1] == u'.');
+bool looksLikeNegativeNumber(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
+}
+
+// The program's options, storing into r; nowSeconds is what --at now means.
+std::vector<cli::Option> optionTable(Request& r, std::int64_t nowSeconds) {
+  return {
+      {.names = {"at"},
+       .valueName = "TIME",
+       .help = "the instant (default: now). TIME is ISO 8601 with Z, with an offset, or without either for "
+               "local time; \"now\"; or @SECONDS since 1970-01-01 00:00 UTC",
+       .take =
+           [&r, nowSeconds](std::string_view v) {
+             std::string error;
+             if (const auto t = cli::parseTime(v, nowSeconds, &error)) r.when = *t;
+             return error;
+           }},
+      {.names = {"json"},
+       .help = "print one JSON object (instants in UTC) instead of the table (local time)",
+       .take = cli::setFlag(r.json)},
+  };
+}
+
+// The place a word names, with a plainer message than the city lookup's for a latitude alone.
+std::optional<places::Place> placeFrom(const std::string& word, std::string* error) {
+  const QString text = QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
+  static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(?:\d+\.?\d*|\.\d+)\s*,?\s*$)"));
+  if (number.match(text).hasMatch()) {
+    *error = "place '" + word + "' has no longitude: expected LAT,LON in degrees, e.g. 52.52,13.405";
+    return std::nullopt;
+  }
+  places::PlaceParse p = places::parsePlace(text);
+  if (!p.place) *error = "place '" + word + "': " + p.error.toStdString();
+  return p.place;
 }
 
 // v with digits decimals; "-0.000" is written "0.000" so that a tiny negative does not show.
@@ -100,111 +126,42 @@ const char* polarName(sky::Polar p) {
 
 }  // namespace
 
-std::optional<sky::Geo> parsePlace(const QString& text, std::string* error) {
-  const std::string shown = text.toStdString();
-  const QStringList parts = text.split(u',');
-  if ((parts.size() == 1 || (parts.size() == 2 && parts[1].isEmpty())) && parseNumber(parts[0])) {
-    *error = "place '" + shown + "' has no longitude: expected LAT,LON in degrees, e.g. 52.52,13.405";
-    return std::nullopt;
-  }
-  const std::optional<double> lat = parts.size() == 2 ? parseNumber(parts[0]) : std::nullopt;
-  const std::optional<double> lon = parts.size() == 2 ? parseNumber(parts[1]) : std::nullopt;
-  if (!lat || !lon) {
-    *error = "invalid place '" + shown + "': expected LAT,LON in degrees, e.g. 52.52,13.405";
-    return std::nullopt;
-  }
-  if (*lat < -90.0 || *lat > 90.0) {
-    *error = "latitude in '" + shown + "' out of range: -90 to 90 degrees";
-    return std::nullopt;
-  }
-  if (*lon < -180.0 || *lon > 180.0) {
-    *error = "longitude in '" + shown + "' out of range: -180 to 180 degrees";
-    return std::nullopt;
-  }
-  return sky::Geo{*lat, *lon};
-}
-
-std::optional<std::int64_t> parseTime(const QString& text, std::int64_t nowSeconds, std::string* error) {
-  std::optional<std::int64_t> t;
-  if (text == u"now") {
-    t = nowSeconds;
-  } else if (text.startsWith(u'@')) {
-    bool ok = false;
-    const qlonglong v = text.mid(1).toLongLong(&ok);
-    // toLongLong allows surrounding blanks and a plus sign; @SECONDS is digits only.
-    if (ok && text.size() > 1 && (text[1].isDigit() || text[1] == u'-') && !text.back().isSpace()) t = v;
-  } else {
-    const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
-    if (dt.isValid()) t = dt.toSecsSinceEpoch();
-  }
-  if (!t) {
-    *error = "invalid time '" + text.toStdString() +
-             "': expected ISO 8601 (2026-06-21T12:00:00Z), now, or @SECONDS";
-    return std::nullopt;
-  }
-  if (*t < kEarliest || *t > kLatest) {
-    *error = "time '" + text.toStdString() + "' out of range: 1970-01-01T00:00:00Z to 9999-12-31T23:59:59Z";
-    return std::nullopt;
-  }
-  return t;
-}
-
-Parsed parseArguments(const QStringList& args, std::int64_t nowSeconds) {
+Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds) {
   Parsed p;
-  const QCommandLineOption at(QStringLiteral("at"), QString(), QStringLiteral("TIME"));
-  const QCommandLineOption json(QStringLiteral("json"));
-  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-  QCommandLineParser parser;
-  parser.addOptions({at, json, help, version});
-
-  // Places that start with a minus sign go round the parser; the parser sees the rest. The
-  // argument after --at is its value, whatever it looks like.
-  QStringList forParser{kProgram}, places;
-  bool rest = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& a = args[i];
-    if (!rest && a == u"--") rest = true;
-    if (!rest && looksLikeNegativeNumber(a)) {
-      places << a;
+  // The place words go round the option parser, which takes no words; the argument after --at
+  // is its value, whatever it looks like.
+  std::vector<std::string> options, placeWords;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.empty() || a[0] != '-' || looksLikeNegativeNumber(a)) {
+      placeWords.push_back(a);
       continue;
     }
-    forParser << a;
-    if (!rest && a == u"--at" && i + 1 < args.size()) forParser << args[++i];
+    options.push_back(a);
+    if (a == "--at" && i + 1 < args.size()) options.push_back(args[++i]);
   }
-  if (!parser.parse(forParser)) {
-    QString message = parser.errorText();  // "Unknown option 'x'.": the point goes before our hint
-    if (message.endsWith(u'.')) message.chop(1);
-    p.error = message.toStdString() + " (see --help)";
-    return p;
-  }
-  if (parser.isSet(help)) {
-    p.kind = Parsed::Help;
-    return p;
-  }
-  if (parser.isSet(version)) {
-    p.kind = Parsed::Version;
-    return p;
-  }
-  places = parser.positionalArguments() + places;
-  if (places.isEmpty()) {
-    p.error = "no place given: expected LAT,LON in degrees, e.g. 52.52,13.405 (see --help)";
-    return p;
-  }
-  if (places.size() > 1) {
-    p.error = "more than one place given: '" + places.join(u' ').toStdString() + "'";
-    return p;
-  }
-  const std::optional<sky::Geo> place = parsePlace(places.front(), &p.error);
-  if (!place) return p;
-  p.request.place = *place;
   p.request.when = nowSeconds;
-  if (parser.isSet(at)) {
-    const std::optional<std::int64_t> t = parseTime(parser.value(at), nowSeconds, &p.error);
-    if (!t) return p;
-    p.request.when = *t;
+  const std::vector<cli::Option> table = optionTable(p.request, nowSeconds);
+  const cli::Outcome outcome = cli::parse(table, options);
+  if (outcome.kind != cli::Outcome::Run) {
+    p.kind = static_cast<Parsed::Kind>(outcome.kind);
+    p.error = outcome.error;
+    return p;
   }
-  p.request.json = parser.isSet(json);
+  if (placeWords.empty()) {
+    p.error = "no place given: expected LAT,LON in degrees (52.52,13.405) or a city name (see --help)";
+    return p;
+  }
+  if (placeWords.size() > 1) {
+    std::string all;
+    for (const std::string& w : placeWords) all += (all.empty() ? "'" : ", '") + w + "'";
+    p.error = "more than one place given: " + all;
+    return p;
+  }
+  const std::optional<places::Place> place = placeFrom(placeWords.front(), &p.error);
+  if (!place) return p;
+  p.request.place = {place->lat, place->lon};
+  if (place->city) p.request.city = place->city->name + u' ' + place->city->country;
   p.kind = Parsed::Run;
   return p;
 }
@@ -266,7 +223,9 @@ std::string toTable(const Facts& f, const QTimeZone& zone) {
     std::snprintf(label, sizeof label, "%-19s", name);
     s += label + value + "\n";
   };
-  row("Place", shortest(f.request.place.lat) + ", " + shortest(f.request.place.lon));
+  const std::string coordinates = shortest(f.request.place.lat) + ", " + shortest(f.request.place.lon);
+  row("Place",
+      f.request.city.isEmpty() ? coordinates : f.request.city.toStdString() + " (" + coordinates + ")");
   row("Time", localTime(static_cast<double>(f.request.when), zone) + "  (" +
                   isoUtc(static_cast<double>(f.request.when)) + ")");
   row("Sun altitude", deg(f.sunHorizon.altitude) + " deg, azimuth " + deg(f.sunHorizon.azimuth) + " deg");
@@ -303,32 +262,26 @@ std::string toTable(const Facts& f, const QTimeZone& zone) {
 }
 
 std::string helpText() {
-  return R"(Usage: umbrixwin-sky LAT,LON [--at TIME] [--json]
-Where the Sun and the Moon stand for a place and an instant, the Moon's phase, and the times
-of solar noon, sunrise, sunset and the civil, nautical and astronomical dawns and dusks.
-
-  LAT,LON      the place, decimal degrees: latitude -90 to 90 (north positive), longitude
-               -180 to 180 (east positive). A place may begin with a minus sign.
-  --at TIME    the instant (default: now). TIME is ISO 8601 with Z, with an offset, or
-               without either for local time; "now"; or @SECONDS since 1970-01-01 00:00 UTC.
-  --json       print one JSON object (instants in UTC) instead of the table (local time)
-  -h, --help   print this help and exit
-  -v, --version  print the version and exit
-
-Examples:
-  umbrixwin-sky 52.52,13.405
-  umbrixwin-sky -33.92,18.42 --at 2026-06-21T12:00:00Z
-  umbrixwin-sky 78.22,15.65 --at @1782043200 --json
-
-Exit status: 0 on success, 2 on bad input (one line on standard error).
-)";
+  Request unused;
+  return "Usage: umbrixwin-sky PLACE [--at TIME] [--json]\n"
+         "Where the Sun and the Moon stand for a place and an instant, the Moon's phase, and the times\n"
+         "of solar noon, sunrise, sunset and the civil, nautical and astronomical dawns and dusks.\n"
+         "\n"
+         "  PLACE          LAT,LON in decimal degrees, latitude -90 to 90 (north positive) and\n"
+         "                 longitude -180 to 180 (east positive), or a city name (Tokyo, Paris,FR).\n"
+         "                 A place may begin with a minus sign: it is not taken for an option.\n" +
+         cli::optionsHelp(optionTable(unused, 0)) +
+         "\n"
+         "Examples:\n"
+         "  umbrixwin-sky 52.52,13.405\n"
+         "  umbrixwin-sky -33.92,18.42 --at 2026-06-21T12:00:00Z\n"
+         "  umbrixwin-sky Longyearbyen --at @1782043200 --json\n"
+         "\n"
+         "The table's clock times are in the local time zone (TZ); the JSON's are UTC.\n"
+         "Exit status: 0 on success; 2 on bad input, with one line on standard error.\n";
 }
 
-std::string versionText() {
-  return "umbrixwin-sky 1.0\n";
-}
-
-int run(const QStringList& args, std::int64_t nowSeconds, const QTimeZone& zone, std::string* out,
+int run(std::span<const std::string> args, std::int64_t nowSeconds, const QTimeZone& zone, std::string* out,
         std::string* err) {
   const Parsed p = parseArguments(args, nowSeconds);
   switch (p.kind) {
@@ -336,11 +289,11 @@ int run(const QStringList& args, std::int64_t nowSeconds, const QTimeZone& zone,
       *out = helpText();
       return 0;
     case Parsed::Version:
-      *out = versionText();
+      *out = cli::versionText(kProgram);
       return 0;
     case Parsed::Error:
-      *err = "umbrixwin-sky: " + p.error + "\n";
-      return 2;
+      *err = std::string(kProgram) + ": " + p.error + "\n";
+      return cli::kBadInput;
     case Parsed::Run:
       break;
   }

@@ -2,23 +2,23 @@
 // short table or as one JSON object.
 #pragma once
 
-#include <QStringList>
+#include <QString>
 #include <QTimeZone>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "sky/sky.h"
 
 namespace skyfacts {
 
-// The instants that can be asked about, seconds since 1970-01-01 00:00 UTC (as the renderer).
-inline constexpr std::int64_t kEarliest = 0;           // 1970-01-01T00:00:00Z
-inline constexpr std::int64_t kLatest = 253402300799;  // 9999-12-31T23:59:59Z
+inline constexpr const char* kProgram = "umbrixwin-sky";
 
 struct Request {
-  sky::Geo place;         // degrees, lat [-90, 90], lon [-180, 180]
-  std::int64_t when = 0;  // seconds since 1970
+  sky::Geo place = {};    // degrees, lat [-90, 90], lon [-180, 180]
+  QString city = {};      // the city's name when the place was given as one; else empty
+  std::int64_t when = 0;  // seconds since 1970, within [cli::kEarliest, cli::kLatest]
   bool json = false;
 };
 
@@ -28,18 +28,12 @@ struct Parsed {
   std::string error;  // one line, without the program name, when kind is Error
 };
 
-// Parses args (without the program name): one place LAT,LON, --at TIME, --json, --help,
-// --version. An argument that starts with a minus sign and a digit or a point is a place, not
-// an option. nowSeconds is what "now" and the default instant mean.
-Parsed parseArguments(const QStringList& args, std::int64_t nowSeconds);
-
-// LAT,LON in decimal degrees, LAT in [-90, 90] and LON in [-180, 180]; nothing with *error
-// set otherwise.
-std::optional<sky::Geo> parsePlace(const QString& text, std::string* error);
-
-// TIME as ISO 8601 (with Z, an offset, or neither for local time), "now" or "@SECONDS";
-// seconds since 1970 within [kEarliest, kLatest], or nothing with *error set.
-std::optional<std::int64_t> parseTime(const QString& text, std::int64_t nowSeconds, std::string* error);
+// Parses args (without the program name): one place, --at TIME, --json, --help, --version,
+// with the house's rules (cli::parse: each option once, one-line errors). The place is
+// LAT,LON in decimal degrees or a city name (places::parsePlace); it is the one argument that
+// is neither an option nor --at's value, and may begin with a minus sign (-33.92,18.42).
+// nowSeconds is what "now" and the default instant mean.
+Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds);
 
 // Everything the command prints.
 struct Facts {
@@ -64,12 +58,11 @@ std::string toJson(const Facts& facts);
 std::string toTable(const Facts& facts, const QTimeZone& zone);
 
 std::string helpText();
-std::string versionText();
 
 // The whole command: parses args, computes, and puts what goes to standard output in *out and
 // what goes to standard error in *err (one line on bad input). Returns the exit status: 0, or
 // 2 on bad input.
-int run(const QStringList& args, std::int64_t nowSeconds, const QTimeZone& zone, std::string* out,
+int run(std::span<const std::string> args, std::int64_t nowSeconds, const QTimeZone& zone, std::string* out,
         std::string* err);
 
 }  // namespace skyfacts

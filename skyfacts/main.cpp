@@ -1,18 +1,21 @@
 // umbrixwin-sky: facts for a place and an instant; see facts.h.
-#include <QStringList>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
+#include "cli/commandline.h"
 #include "skyfacts/facts.h"
 
 int main(int argc, char** argv) {
-  QStringList args;
-  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  cli::holdStandardDescriptors();
+  const std::vector<std::string> args(argv + 1, argv + argc);
   std::string out, err;
   const int status = skyfacts::run(args, static_cast<std::int64_t>(std::time(nullptr)),
                                    QTimeZone::systemTimeZone(), &out, &err);
-  std::fputs(err.c_str(), stderr);
-  if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) return 1;
-  return status;
+  if (status != 0) {
+    std::fputs(err.c_str(), stderr);
+    return status;
+  }
+  return cli::print(skyfacts::kProgram, out);
 }

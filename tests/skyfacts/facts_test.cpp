@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/instant.h"
+
 namespace {
 
 constexpr std::int64_t kNow = 1782043200;  // 2026-06-21T12:00:00Z
 
-QStringList listOf(const std::vector<const char*>& args) {
-  QStringList l;
-  for (const char* a : args) l << QString::fromUtf8(a);
-  return l;
+std::vector<std::string> listOf(const std::vector<const char*>& args) {
+  return {args.begin(), args.end()};
 }
 
 std::string joined(const std::vector<const char*>& args) {
@@ -43,7 +43,8 @@ TEST(Options, GoodArguments) {
       {{"0,0", "--at=2026-06-21T14:00:00+02:00"}, 0, 0, kNow, false},
       {{"--at", "2026-06-21T12:00:01Z", "90,-180"}, 90, -180, kNow + 1, false},
       {{"-90,180", "--at", "now"}, -90, 180, kNow, false},
-      {{"--", "-1,2"}, -1, 2, kNow, false},
+      {{"+1, +2"}, 1, 2, kNow, false},
+      {{"Tokyo", "--json"}, 35.6895, 139.69171, kNow, true},
   };
   for (const Case& c : cases) {
     const skyfacts::Parsed p = skyfacts::parseArguments(listOf(c.args), kNow);
@@ -77,8 +78,12 @@ TEST(Options, BadInputIsOneLineAndStatusTwo) {
       {"0,0", "--at", "1969-12-31T23:59:59Z"},
       {"0,0", "--bogus"},
       {"0,0", "-x"},
+      {"0,0", "--json", "--json"},
+      {"0,0", "--at", "now", "--at=now"},
+      {"--", "-1,2"},
       {},
       {"1,2", "-3,4"},
+      {"Xqzzyville"},
   };
   for (const auto& args : cases) {
     std::string out, err;
@@ -91,7 +96,7 @@ TEST(Options, BadInputIsOneLineAndStatusTwo) {
 }
 
 TEST(Options, HelpAndVersion) {
-  for (const char* a : {"--help", "-h", "--version", "-v"}) {
+  for (const char* a : {"--help", "-h", "--version"}) {
     std::string out, err;
     EXPECT_EQ(skyfacts::run(listOf({a}), kNow, QTimeZone::utc(), &out, &err), 0) << a;
     EXPECT_EQ(err, "") << a;
@@ -100,7 +105,8 @@ TEST(Options, HelpAndVersion) {
 }
 
 QJsonObject jsonFor(double lat, double lon, std::int64_t when, std::string* raw = nullptr) {
-  const std::string s = skyfacts::toJson(skyfacts::factsFor({{lat, lon}, when, true}));
+  const std::string s =
+      skyfacts::toJson(skyfacts::factsFor({.place = {lat, lon}, .when = when, .json = true}));
   if (raw) *raw = s;
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(s), &error);
@@ -197,7 +203,7 @@ TEST(Json, PolarDayAndNight) {
 // into the year 10000: every instant is still written out.
 TEST(Json, InstantsAtTheEndsOfTheRange) {
   const QRegularExpression iso(QStringLiteral("^-?\\d{4,}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
-  for (const std::int64_t when : {skyfacts::kEarliest, skyfacts::kLatest}) {
+  for (const std::int64_t when : {cli::kEarliest, cli::kLatest}) {
     for (const double lon : {-170.0, 170.0}) {
       const QJsonObject day = jsonFor(0, lon, when)["day"].toObject();
       for (const QString& key : day.keys()) {
@@ -212,12 +218,17 @@ TEST(Json, InstantsAtTheEndsOfTheRange) {
 
 // The table shows the caller's clock time with its zone; the JSON stays in UTC.
 TEST(Table, LocalTimeInTheGivenZone) {
-  const skyfacts::Facts f = skyfacts::factsFor({{52.52, 13.405}, kNow, false});
+  const skyfacts::Facts f = skyfacts::factsFor({.place = {52.52, 13.405}, .when = kNow});
   const std::string berlin = skyfacts::toTable(f, QTimeZone("Europe/Berlin"));
   EXPECT_NE(berlin.find("Sunrise            2026-06-21 04:43:06 CEST"), std::string::npos) << berlin;
   EXPECT_NE(berlin.find("Astronomical dawn  none"), std::string::npos) << berlin;
   const std::string utc = skyfacts::toTable(f, QTimeZone::utc());
   EXPECT_NE(utc.find("Sunrise            2026-06-21 02:43:06 UTC"), std::string::npos) << utc;
+  // A city is named with its country beside its coordinates.
+  const skyfacts::Parsed p = skyfacts::parseArguments(listOf({"Tokyo"}), kNow);
+  ASSERT_EQ(p.kind, skyfacts::Parsed::Run) << p.error;
+  const std::string tokyo = skyfacts::toTable(skyfacts::factsFor(p.request), QTimeZone("Asia/Tokyo"));
+  EXPECT_EQ(tokyo.rfind("Place              Tokyo JP (35.6895, 139.69171)\n", 0), 0u) << tokyo;
 }
 
 // The installed program, with a place that starts with a minus sign and with bad input.
