@@ -201,11 +201,6 @@ void drawLabel(QPainter& p, const PlacedLabel& l, const QFontMetrics& fm, const 
 
 }  // namespace
 
-QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight) {
-  const int b = showTime ? bandOnScreen(bandHeight, clientHeight) : 0;
-  return QRect(0, 0, std::max(0, clientWidth), std::max(0, clientHeight - b));
-}
-
 QPointF mapPoint(const QRect& map, places::GeoPoint p) {
   return {map.x() + (p.lon + 180.0) / 360.0 * map.width(), map.y() + (90.0 - p.lat) / 180.0 * map.height()};
 }

@@ -15,15 +15,13 @@
 #include <optional>
 #include <vector>
 
+#include "clockface/clockface.h"
 #include "places/cities.h"
 #include "places/paths.h"
 #include "places/zones.h"
 
 namespace clockface {
 
-// The rectangle of a client area clientWidth x clientHeight that drawImage covers with the map
-// (all of it but the band's rows when showTime is set): where the layer goes in the window.
-QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight);
 
 // Pixel position of a point of the Earth on a map covering the rectangle map:
 // x = map.x + (lon + 180) / 360 · W, y = map.y + (90 − lat) / 180 · H (W, H the map's size in
@@ -50,11 +48,10 @@ struct PlacesScene {
   std::vector<places::City> cities;  // city clocks: name and local time (hh:mm) of each
 };
 
-// Colour: coloured markers and paths, antialiased. TwoColour: black and white only, for the
-// monochrome look, over a map that is black and white itself: paths and leader lines invert
-// the pixels under them; markers and labels are black and white, each outlined in the other
-// colour, so that every mark reads on the map's black and on its white.
-enum class Look { Colour, TwoColour };
+// In the Look (clockface.h) Colour, markers and paths are coloured and antialiased; in TwoColour,
+// over a map that is black and white itself, paths and leader lines invert the pixels under
+// them, and markers and labels are black and white, each outlined in the other colour, so that
+// every mark reads on the map's black and on its white.
 
 // A label to place: a box of size next to a marker at anchor. Larger priority is placed first.
 struct LabelRequest {

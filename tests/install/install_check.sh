@@ -12,12 +12,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 expected=(
   usr/bin/umbrixwin
   usr/bin/umbrixwin-render
+  usr/bin/umbrixwin-sky
   usr/share/applications/umbrixwin.desktop
   usr/share/doc/umbrixwin/copyright
   usr/share/icons/hicolor/128x128/apps/umbrixwin.png
   usr/share/icons/hicolor/32x32/apps/umbrixwin.png
   usr/share/icons/hicolor/64x64/apps/umbrixwin.png
   usr/share/man/man1/umbrixwin-render.1
+  usr/share/man/man1/umbrixwin-sky.1
   usr/share/man/man1/umbrixwin.1
   usr/share/metainfo/io.github.umbrixwin.UmbrixWin.metainfo.xml
 )
@@ -41,6 +43,7 @@ DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 (cd "$work/root" && find . -type f -printf '%P\n' | sort) >"$work/installed"
 diff -u "$work/expected" "$work/installed" || fail "installed files differ from the list"
 "$work/root/usr/bin/umbrixwin-render" --version | grep -q '^umbrixwin-render 1.0$' || fail "installed umbrixwin-render does not run"
+"$work/root/usr/bin/umbrixwin-sky" --version | grep -q '^umbrixwin-sky 1.0$' || fail "installed umbrixwin-sky does not run"
 
 echo "== cpack -G DEB"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
