@@ -49,6 +49,7 @@ enum MessageId : std::uint32_t {
   WM_COMMAND,      // wParam = command number
   WM_KEYDOWN,      // wParam = virtual-key code (VK_*), lParam = modifier keys held (MK_*)
   WM_MBUTTONDOWN,  // the middle button; lParam = client position
+  WM_MOUSELEAVE,   // the pointer has left the window
 };
 
 // Virtual-key codes of WM_KEYDOWN: letters and digits are their upper-case ASCII codes; keys
@@ -223,6 +224,9 @@ class TWindow {
   void Show(int showCommand);
   // Keeps the window above other windows (where the window system allows it), or not.
   void SetAlwaysOnTop(bool onTop);
+  // Shows text (lines separated by '\n') as a tooltip beside the client point p, moving it there
+  // when one is shown; an empty text hides it.
+  void ShowToolTip(Point p, std::string_view text);
 
   WindowImpl* impl() const { return impl_.get(); }
 

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 #include <limits>
@@ -358,6 +359,11 @@ void WindowImpl::mouseMoveEvent(QMouseEvent* e) {
   deliver({WM_MOUSEMOVE, 0, makeLParam(p.x, p.y)});
 }
 
+void WindowImpl::leaveEvent(QEvent* e) {
+  QWidget::leaveEvent(e);
+  deliver({WM_MOUSELEAVE, 0, 0});
+}
+
 void WindowImpl::keyPressEvent(QKeyEvent* e) {
   const std::uint16_t vk = virtualKey(e->key());
   if (vk == 0 || !deliver({WM_KEYDOWN, vk, modifierKeys(e->modifiers())})) e->ignore();
@@ -567,6 +573,18 @@ void TWindow::SetAlwaysOnTop(bool onTop) {
   // Changing a top-level's flags hides it; show it again where it was.
   impl_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
   if (visible) impl_->show();
+}
+
+void TWindow::ShowToolTip(Point p, std::string_view text) {
+  if (!impl_) return;
+  if (text.empty()) {
+    QToolTip::hideText();
+    return;
+  }
+  // Below and right of the pointer, as the window system places a pointer's tooltip.
+  const Point screen = ClientToScreen(p);
+  QToolTip::showText(QPoint(screen.x, screen.y) + QPoint(12, 16),
+                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), impl_.get());
 }
 
 // ---- Cursors ----------------------------------------------------------------------------------

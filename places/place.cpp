@@ -1,6 +1,7 @@
 #include "places/place.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace places {
@@ -23,6 +24,34 @@ PlaceParse parsePlace(QStringView text, const CityTable& cities) {
   const CityMatch match = cities.find(trimmed);
   if (!match.city) return {std::nullopt, match.error};
   return {Place{match.city->lat, match.city->lon, match.city}, {}};
+}
+
+CityListParse parseCityList(QStringView text, const CityTable& cities) {
+  static const QRegularExpression countryCode(QStringLiteral("^[A-Z]{2}$"));
+  // The queries, each "Name" or "Name,CC".
+  QStringList queries;
+  for (const QStringView item : text.split(u',')) {
+    const QString word = item.trimmed().toString();
+    if (word.isEmpty()) return {{}, QStringLiteral("empty city name in the list \"%1\"").arg(text)};
+    if (countryCode.match(word).hasMatch()) {
+      if (queries.isEmpty() || queries.back().contains(u','))
+        return {{}, QStringLiteral("country code %1 has no city name before it").arg(word)};
+      queries.back() += u',' + word;
+      continue;
+    }
+    queries.push_back(word);
+  }
+  CityListParse out;
+  for (const QString& q : queries) {
+    const CityMatch match = cities.find(q);
+    if (!match.city) return {{}, match.error};
+    const auto same = [&](const City& c) {
+      return c.name == match.city->name && c.country == match.city->country && c.lat == match.city->lat &&
+             c.lon == match.city->lon;
+    };
+    if (std::none_of(out.cities.begin(), out.cities.end(), same)) out.cities.push_back(*match.city);
+  }
+  return out;
 }
 
 }  // namespace places

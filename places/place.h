@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <vector>
 
 #include "places/cities.h"
 
@@ -29,5 +30,18 @@ struct PlaceParse {
 // Returns the place, or an error: empty text, coordinates out of range, or no such city
 // (the message of CityTable::find).
 PlaceParse parsePlace(QStringView text, const CityTable& cities = CityTable::shipped());
+
+// A list of cities as the user writes it: "Tokyo,New York City,Paris,FR,Bo,SL".
+//   text    names separated by commas; an item of exactly two capital ASCII letters (FR, US) is
+//           the country code of the name before it, so "Paris,FR" is one city and "Paris,Fr" two
+//           names; spaces around the commas are dropped
+//   cities  the table to search (CityTable::find for each name)
+// Returns the cities in list order (a city named twice is kept once), or an error naming the
+// first item that is not found, an empty list or item, or a country code with no name before it.
+struct CityListParse {
+  std::vector<City> cities;
+  QString error;  // one line when the list is not good; cities is then empty
+};
+CityListParse parseCityList(QStringView text, const CityTable& cities = CityTable::shipped());
 
 }  // namespace places

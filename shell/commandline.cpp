@@ -5,17 +5,37 @@
 #include <vector>
 
 #include "cli/commandline.h"
+#include "places/place.h"
 
 namespace shell {
 namespace {
 
 constexpr const char* kProgram = "umbrixwin";
 
+// Why v is not a good value of the text extra t (a place, or a city list), or empty.
+std::string placesError(const ExtraText& t, std::string_view v) {
+  const QString text = QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+  const QString error = t.field == &Extras::cities ? places::parseCityList(text).error
+                                                   : places::parsePlace(text).error;
+  return error.isEmpty() ? std::string() : "--" + std::string(t.option) + ": " + error.toStdString();
+}
+
 // One line per option, storing into o: a switch for every on/off extra.
 std::vector<cli::Option> optionTable(ClockOptions& o) {
   std::vector<cli::Option> table;
   for (const ExtraSwitch& s : extraSwitches())
     table.push_back({.names = {s.option}, .help = s.help, .take = cli::setFlag(o.extras.*s.field)});
+  for (const ExtraText& t : extraTexts())
+    table.push_back({.names = {t.option},
+                     .valueName = t.valueName,
+                     .help = t.help,
+                     .take = [&o, &t](std::string_view v) {
+                       const std::string error = placesError(t, v);
+                       if (!error.empty()) return error;
+                       o.extras.*t.field = std::string(v);
+                       if (t.switchesOn != nullptr) o.extras.*t.switchesOn = true;
+                       return std::string();
+                     }});
   return table;
 }
 
@@ -30,7 +50,10 @@ std::string helpText(std::span<const cli::Option> table) {
          cli::optionsHelp(table) +
          "\n"
          "The middle button (or Shift with the left one) opens the extras menu, where each of\n"
-         "these is switched on and off too.\n"
+         "the switches is turned on and off too, and where Set Home Here and Set DX Here put\n"
+         "home or DX at the point where the menu was opened.\n"
+         "A PLACE or city name not found ends the program with status 2; a saved one that no\n"
+         "longer resolves is left out, with one line on standard error.\n"
          "\n"
          "Settings are saved by the menu's Save in $XDG_CONFIG_HOME/UmbrixWin.ini. The window\n"
          "system comes from QT_QPA_PLATFORM (xcb, wayland), the band's time zone from TZ.\n"

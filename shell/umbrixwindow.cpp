@@ -1,12 +1,16 @@
 // The clock window: construction, set-up, painting and the message handlers; see umbrixwindow.h.
 #include "shell/umbrixwindow.h"
 
+#include <QDateTime>
+#include <QString>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "bitmaps/bitmaps.h"
 #include "clockface/clockface.h"
+#include "places/place.h"
 #include "shell/firstpaint.h"
 #include "shell/settings.h"
 
@@ -19,7 +23,7 @@ namespace {
 using Row = platform::Response<TUmbrixWindow>;
 
 // Message and command numbers and their handlers.
-constexpr std::array<Row, 11> kResponseTable = {{
+constexpr std::array<Row, 14> kResponseTable = {{
     {Row::Message, platform::WM_TIMER, &TUmbrixWindow::WMTimer},
     {Row::Message, platform::WM_LBUTTONDOWN, &TUmbrixWindow::WMLButtonDown},
     {Row::Message, platform::WM_RBUTTONDOWN, &TUmbrixWindow::WMRButtonDown},
@@ -31,6 +35,9 @@ constexpr std::array<Row, 11> kResponseTable = {{
     {Row::Command, CM_ABOUT, &TUmbrixWindow::WMAbout},
     {Row::Command, CM_SAVE, &TUmbrixWindow::WMSave},
     {Row::Command, CM_EXIT, &TUmbrixWindow::WMExit},
+    {Row::Message, platform::WM_MOUSELEAVE, &TUmbrixWindow::WMMouseLeave},
+    {Row::Command, CM_SETHOME, &TUmbrixWindow::WMSetHome},
+    {Row::Command, CM_SETDX, &TUmbrixWindow::WMSetDx},
 }};
 
 constexpr const char* kAppTitle = "UmbrixWin";  // class name and message-box title
@@ -38,6 +45,8 @@ constexpr const char* kAppTitle = "UmbrixWin";  // class name and message-box ti
 constexpr int kTimerId = 1;
 constexpr int kTimerPeriodMs = 100;
 constexpr int kTicksPerMapUpdate = 100;  // about 10 s at the nominal period
+constexpr int kHoverTimerId = 2;         // one shot: the pointer has rested long enough
+constexpr int kHoverDelayMs = 500;
 
 // Pixels beyond the frame a saved window must keep in each direction to be seen and grabbed.
 constexpr int kGrabMargin = 8;
@@ -63,7 +72,8 @@ TUmbrixWindow::TUmbrixWindow(const char* title, const Extras& fromOptions) : pla
       readSettings(profile, {s16(defaults.x), s16(defaults.y), s16(defaults.w), s16(defaults.h), 1});
   showTime = saved.showTime;
   extras_ = readExtras(profile, {});
-  for (const ExtraSwitch& s : extraSwitches()) extras_.*s.field = extras_.*s.field || fromOptions.*s.field;
+  extras_ = mergeExtras(extras_, fromOptions);
+  resolvePlaces();
 
   // A saved place that would hide the window is read as absent, a size beyond the screen is cut.
   const WindowPlace place =
@@ -135,6 +145,21 @@ void TUmbrixWindow::DrawImage(platform::Surface& dc) {
   if (!mapBitmap) return;
   const platform::Rect client = GetClientRect();
   clockface::drawImage(dc, client.width(), client.height(), *mapBitmap, showTime != 0, bandHeight, ropCode);
+  const bool placesShown = places_.home || places_.dx || !places_.cities.empty();
+  if (placesShown && dc.target() != nullptr && Current != nullptr) {
+    const platform::Rect m = mapRect();
+    const clockface::Look look =
+        ropCode == platform::RasterOp::SrcCopy ? clockface::Look::Colour : clockface::Look::TwoColour;
+    clockface::drawPlaces(*dc.target(), QRect(m.left, m.top, m.width(), m.height()), places_,
+                          QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC), look);
+    minuteDrawn_ = Current->now / 60;
+  }
+}
+
+platform::Rect TUmbrixWindow::mapRect() const {
+  const platform::Rect client = GetClientRect();
+  const QRect m = clockface::mapArea(client.width(), client.height(), showTime != 0, bandHeight);
+  return {m.left(), m.top(), m.left() + m.width(), m.top() + m.height()};
 }
 
 void TUmbrixWindow::DrawText(platform::Surface& dc) {
@@ -150,7 +175,12 @@ bool TUmbrixWindow::Dispatch(platform::Message& msg) {
   return platform::TWindow::Dispatch(msg);
 }
 
-void TUmbrixWindow::WMTimer(platform::Message&) {
+void TUmbrixWindow::WMTimer(platform::Message& msg) {
+  if (msg.wParam == kHoverTimerId) {
+    KillTimer(kHoverTimerId);
+    showHover(hoverAt_);
+    return;
+  }
   const std::int64_t before = Current->now;
   shelltesthooks::readClock(Current);
   if (Current->now != before) {
@@ -164,7 +194,15 @@ void TUmbrixWindow::WMTimer(platform::Message&) {
   // 16-bit count: at the wrap from 32767 to -32768 one interval is 136 ticks.
   const std::int16_t n = tickCount_;
   tickCount_ = static_cast<std::int16_t>(n + 1);
-  if (n % kTicksPerMapUpdate != 0) return;
+  if (n % kTicksPerMapUpdate != 0) {
+    // The city clocks turn on the minute, between the map's own updates.
+    if (!places_.cities.empty() && Current->now / 60 != minuteDrawn_) {
+      std::unique_ptr<platform::Surface> dc = GetDC();
+      DrawImage(*dc);
+      ReleaseDC(std::move(dc));
+    }
+    return;
+  }
 
   SetClassCursor(waitCursor);
   const platform::Cursor previous = platform::SetCursor(waitCursor);
@@ -204,7 +242,73 @@ void TUmbrixWindow::WMMButtonDown(platform::Message& msg) { trackExtrasMenu(Clie
 void TUmbrixWindow::trackExtrasMenu(platform::Point screen) {
   platform::PopupMenu menu;
   for (const ExtraSwitch& s : extraSwitches()) menu.AppendCheckItem(s.command, s.menuText, extras_.*s.field);
+  // Over the map, home and DX can be put where the menu was opened.
+  const platform::Point origin = ClientToScreen({0, 0});
+  extrasMenuAt_ = {static_cast<std::int16_t>(screen.x - origin.x), static_cast<std::int16_t>(screen.y - origin.y)};
+  const platform::Rect m = mapRect();
+  if (extrasMenuAt_.x >= m.left && extrasMenuAt_.x < m.right && extrasMenuAt_.y >= m.top &&
+      extrasMenuAt_.y < m.bottom) {
+    menu.AppendItem(CM_SETHOME, "Set Home Here");
+    menu.AppendItem(CM_SETDX, "Set DX Here");
+  }
   menu.Track(screen, this);
+}
+
+namespace {
+
+// "LAT,LON" of the point of map under client pixel p, to 0.01 degree (about a kilometre, finer
+// than a pixel of the classic map).
+std::string placeAt(const platform::Rect& map, platform::Point p) {
+  const places::GeoPoint g =
+      clockface::geoPointAt(QRect(map.left, map.top, map.width(), map.height()), p.x, p.y);
+  return (QString::number(g.lat, 'f', 2) + u',' + QString::number(g.lon, 'f', 2)).toStdString();
+}
+
+// The label of a marker at a place: the city's name, or its coordinates.
+clockface::Marker markerFor(const places::Place& p) {
+  const QString name = p.city ? p.city->name
+                              : QString::number(p.lat, 'f', 2) + QStringLiteral(", ") + QString::number(p.lon, 'f', 2);
+  return {{p.lat, p.lon}, name};
+}
+
+}  // namespace
+
+void TUmbrixWindow::WMSetHome(platform::Message&) {
+  extras_.home = placeAt(mapRect(), extrasMenuAt_);
+  applyExtras();
+}
+
+void TUmbrixWindow::WMSetDx(platform::Message&) {
+  extras_.dx = placeAt(mapRect(), extrasMenuAt_);
+  applyExtras();
+}
+
+void TUmbrixWindow::resolvePlaces() {
+  const auto tell = [this](const char* key, const std::string& text, const QString& why) {
+    if (!toldUnresolved_.insert(std::string(key) + '=' + text).second) return;
+    std::fprintf(stderr, "umbrixwin: [Extras] %s=%s left out: %s\n", key, text.c_str(), why.toStdString().c_str());
+  };
+  const auto place = [&](const char* key, const std::string& text) -> std::optional<clockface::Marker> {
+    if (text.empty()) return std::nullopt;
+    const places::PlaceParse p = places::parsePlace(QString::fromStdString(text));
+    if (!p.place) {
+      tell(key, text, p.error);
+      return std::nullopt;
+    }
+    return markerFor(*p.place);
+  };
+  places_ = {};
+  places_.home = place("Home", extras_.home);
+  places_.dx = place("DX", extras_.dx);
+  places_.greatCircle = extras_.greatCircle;
+  if (extras_.cityClocks) {
+    const std::string list = extras_.cities.empty() ? kDefaultCities : extras_.cities;
+    places::CityListParse cities = places::parseCityList(QString::fromStdString(list));
+    if (cities.error.isEmpty())
+      places_.cities = std::move(cities.cities);
+    else
+      tell("Cities", list, cities.error);
+  }
 }
 
 bool TUmbrixWindow::toggleExtra(std::uint16_t command) {
@@ -217,7 +321,15 @@ bool TUmbrixWindow::toggleExtra(std::uint16_t command) {
   return false;
 }
 
-void TUmbrixWindow::applyExtras() { SetAlwaysOnTop(extras_.onTop); }
+void TUmbrixWindow::applyExtras() {
+  SetAlwaysOnTop(extras_.onTop);
+  if (!extras_.hoverTip) showHover({-1, -1});
+  resolvePlaces();
+  if (!exists() || !mapBitmap) return;
+  std::unique_ptr<platform::Surface> dc = GetDC();
+  DrawImage(*dc);
+  ReleaseDC(std::move(dc));
+}
 
 void TUmbrixWindow::WMKeyDown(platform::Message& msg) {
   // F10 (Shift+F10 too) and the Menu key open the menu at the client area's top left.
@@ -233,10 +345,36 @@ void TUmbrixWindow::WMRButtonDown(platform::Message& msg) {
 }
 
 void TUmbrixWindow::WMMouseMove(platform::Message& msg) {
+  if (!dragging && extras_.hoverTip) {
+    // Shown: it follows the pointer. Not yet: the pointer must rest for the delay first.
+    hoverAt_ = msg.point();
+    if (!hoverTip_.empty()) {
+      showHover(hoverAt_);
+    } else {
+      KillTimer(kHoverTimerId);
+      SetTimer(kHoverTimerId, kHoverDelayMs);
+    }
+  }
   if (!dragging) return;
   const platform::Point p = ClientToScreen(msg.point());
   Move(static_cast<std::int16_t>(p.x - dragAnchor.x), static_cast<std::int16_t>(p.y - dragAnchor.y), 0);
   dragAnchor = p;
+}
+
+void TUmbrixWindow::WMMouseLeave(platform::Message&) { showHover({-1, -1}); }
+
+void TUmbrixWindow::showHover(platform::Point p) {
+  const platform::Rect m = mapRect();
+  const bool onMap = extras_.hoverTip && p.x >= m.left && p.x < m.right && p.y >= m.top && p.y < m.bottom;
+  if (!onMap) {
+    KillTimer(kHoverTimerId);
+    if (!hoverTip_.empty()) ShowToolTip(p, {});
+    hoverTip_.clear();
+    return;
+  }
+  const places::GeoPoint g = clockface::geoPointAt(QRect(m.left, m.top, m.width(), m.height()), p.x, p.y);
+  hoverTip_ = clockface::hoverText(g, QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC)).toStdString();
+  ShowToolTip(p, hoverTip_);
 }
 
 void TUmbrixWindow::WMRButtonUp(platform::Message&) {

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
+#include "clockface/placeslayer.h"
 #include "daynight/daynight.h"
 #include "framework/framework.h"
 #include "shell/extras.h"
@@ -15,6 +18,9 @@ inline constexpr std::uint16_t CM_ABOUT = 101;
 inline constexpr std::uint16_t CM_SHOWTIME = 111;
 inline constexpr std::uint16_t CM_SAVE = 121;
 inline constexpr std::uint16_t CM_EXIT = 199;
+// Commands of the extras menu that are not switches.
+inline constexpr std::uint16_t CM_SETHOME = 211;
+inline constexpr std::uint16_t CM_SETDX = 212;
 
 class TUmbrixWindow : public platform::TWindow {
  public:
@@ -46,17 +52,25 @@ class TUmbrixWindow : public platform::TWindow {
   void WMKeyDown(platform::Message& msg);
   // The middle button (and Shift with the left one) opens the extras menu.
   void WMMButtonDown(platform::Message& msg);
+  // The pointer has left the window: the hover tooltip goes.
+  void WMMouseLeave(platform::Message& msg);
   // Command handlers.
   void WMAbout(platform::Message& msg);
   void WMShowTime(platform::Message& msg);
   void WMSave(platform::Message& msg);
   void WMExit(platform::Message& msg);
+  void WMSetHome(platform::Message& msg);
+  void WMSetDx(platform::Message& msg);
 
   // Moves the window by (dx, dy) pixels; final marks the last move of a drag, which also
   // shows the window.
   void Move(std::int16_t dx, std::int16_t dy, std::int16_t final);
 
   const Extras& extras() const { return extras_; }
+  // What the places layer shows, resolved from extras().
+  const clockface::PlacesScene& placesScene() const { return places_; }
+  // The hover tooltip's text while it is shown, else empty.
+  const std::string& hoverTip() const { return hoverTip_; }
   // Timer ticks handled so far, modulo 2^16 as a signed 16-bit count.
   std::int16_t tickCount() const { return tickCount_; }
 
@@ -73,6 +87,13 @@ class TUmbrixWindow : public platform::TWindow {
   bool toggleExtra(std::uint16_t command);
   // Makes the window show what extras_ asks for.
   void applyExtras();
+  // Fills places_ from extras_; a text that does not resolve is left out, told once on
+  // standard error.
+  void resolvePlaces();
+  // The map's rectangle in the client area, where the places layer and the hover go.
+  platform::Rect mapRect() const;
+  // Shows (or moves, or with the point off the map hides) the hover tooltip at client point p.
+  void showHover(platform::Point p);
 
   std::unique_ptr<platform::Raster> mapBitmap;   // 640 x 320, 1 bit per pixel: the shaded map
   std::unique_ptr<platform::Raster> textBitmap;  // 640 x bandHeight, colour: the time band
@@ -84,6 +105,12 @@ class TUmbrixWindow : public platform::TWindow {
   platform::Cursor waitCursor = platform::Cursor::Hourglass;
   Extras extras_;
   std::int16_t tickCount_ = 0;                   // see tickCount(); wraps 32767 -> -32768
+  clockface::PlacesScene places_;                // empty while no places extra is on
+  std::set<std::string> toldUnresolved_;         // texts already reported as not resolving
+  platform::Point extrasMenuAt_ = {0, 0};        // client point where the extras menu opened
+  platform::Point hoverAt_ = {0, 0};             // last pointer position while hovering
+  std::string hoverTip_;                         // see hoverTip()
+  std::int64_t minuteDrawn_ = -1;                // minute (now / 60) the city clocks show
 };
 
 namespace shelltesthooks {

@@ -48,3 +48,31 @@ TEST(ParsePlace, BadInput) {
     EXPECT_TRUE(p.error.startsWith(QString::fromUtf8(c.message))) << c.text << ": " << p.error.toStdString();
   }
 }
+
+// The list rule: commas separate names, a two-capital item is the country of the name before it.
+TEST(ParseCityList, SplitsNamesAndCountryCodes) {
+  struct Case {
+    const char* text;
+    const char* want;   // "Name CC|Name CC|..." when good
+    const char* error;  // start of the error otherwise
+  } cases[] = {
+      {"Tokyo,New York City,London", "Tokyo JP|New York City US|London GB", ""},
+      {" Paris , FR ,Paris,US", "Paris FR|Paris US", ""},
+      {"Bo,SL,Wa", "Bo SL|Wa GH", ""},            // two-letter names stay names
+      {"Paris,Fr", "", "no city named \"Fr\""},  // only capitals make a country code
+      {"London,london,LONDON", "London GB", ""},  // named twice, kept once
+      {"", "", "empty city name"},
+      {"Tokyo,,London", "", "empty city name"},
+      {"FR,Paris", "", "country code FR has no city name before it"},
+      {"Paris,FR,US", "", "country code US has no city name before it"},
+      {"Tokyo,Pariss", "", "no city named \"Pariss\""},
+  };
+  for (const auto& c : cases) {
+    const places::CityListParse got = places::parseCityList(QString::fromUtf8(c.text));
+    QStringList names;
+    for (const places::City& city : got.cities) names << city.name + u' ' + city.country;
+    EXPECT_EQ(names.join(u'|').toStdString(), c.want) << c.text;
+    const bool errorAsWanted = *c.error ? got.error.startsWith(QString::fromUtf8(c.error)) : got.error.isEmpty();
+    EXPECT_TRUE(errorAsWanted) << c.text << ": " << got.error.toStdString();
+  }
+}

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,14 @@ void writeProfile(const std::string& text) {
   std::ofstream(platform::ProfilePath()) << text;
 }
 
+// saved holds each of want, and is empty exactly when want is.
+void expectSaved(const std::vector<std::pair<std::string, std::string>>& saved,
+                 const std::vector<std::pair<std::string, std::string>>& want, const char* name) {
+  EXPECT_EQ(saved.empty(), want.empty()) << name;
+  for (const auto& kv : want)
+    EXPECT_NE(std::find(saved.begin(), saved.end(), kv), saved.end()) << name << ": " << kv.first << "=" << kv.second;
+}
+
 TEST(ExtrasKeys, ReadAndSavedOnlyWhenOnOrAlreadyKept) {
   const struct {
     const char* name;
@@ -73,7 +83,44 @@ TEST(ExtrasKeys, ReadAndSavedOnlyWhenOnOrAlreadyKept) {
     Extras e = readExtras(profile, {});
     e.onTop = e.onTop || c.option;
     EXPECT_EQ(e.onTop, c.wantOn) << c.name;
-    EXPECT_EQ(extrasToSave(e, profile), c.wantSaved) << c.name;
+    expectSaved(extrasToSave(e, profile), c.wantSaved, c.name);
+  }
+}
+
+// The texts (home, DX, cities) beside the switches: read, replaced by options, saved when given
+// or kept, and never written into a profile that holds no extra.
+TEST(ExtrasKeys, TextsAreReadMergedAndSavedWhenGivenOrKept) {
+  const struct {
+    const char* name;
+    const char* profile;
+    const char* optionHome;    // --home, "" when not given
+    const char* optionCities;  // --cities, which switches the city clocks on too
+    std::string wantHome;
+    bool wantCityClocks;
+    std::vector<std::pair<std::string, std::string>> wantSaved;  // among what is saved
+    std::vector<std::string> wantNotSaved;
+  } cases[] = {
+      {"nothing", "", "", "", "", false, {}, {"Home", "DX", "Cities"}},
+      {"home from the profile", "[Extras]\nHome=Tokyo\n", "", "", "Tokyo", false, {{"Home", "Tokyo"}}, {"DX"}},
+      {"the option replaces it", "[Extras]\nHome=Tokyo\n", "Berlin", "", "Berlin", false, {{"Home", "Berlin"}}, {}},
+      {"a cleared text is kept cleared", "[Extras]\nHome=\nOnTop=0\n", "", "", "", false, {{"Home", ""}}, {"DX"}},
+      {"cities with their switch", "", "", "Tokyo,Paris,FR", "", true,
+       {{"CityClocks", "1"}, {"Cities", "Tokyo,Paris,FR"}}, {"Home"}},
+  };
+  for (const auto& c : cases) {
+    const userfiles::IniText profile(c.profile);
+    Extras options;
+    options.home = c.optionHome;
+    options.cities = c.optionCities;
+    options.cityClocks = !options.cities.empty();
+    const Extras e = mergeExtras(readExtras(profile, {}), options);
+    EXPECT_EQ(e.home, c.wantHome) << c.name;
+    EXPECT_EQ(e.cityClocks, c.wantCityClocks) << c.name;
+    const auto saved = extrasToSave(e, profile);
+    expectSaved(saved, c.wantSaved, c.name);
+    for (const std::string& key : c.wantNotSaved)
+      EXPECT_FALSE(std::any_of(saved.begin(), saved.end(), [&](const auto& kv) { return kv.first == key; }))
+          << c.name << ": " << key;
   }
 }
 
@@ -85,6 +132,32 @@ TEST(ExtrasOptions, EachSwitchIsAnOptionOfTheClock) {
   EXPECT_TRUE(line.options.extras.onTop);
   char* plain[] = {prog, nullptr};
   EXPECT_FALSE(shell::parseCommandLine(1, plain).options.extras.onTop);
+}
+
+TEST(ExtrasOptions, PlacesAreCheckedOnTheCommandLine) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<int> wantExit;
+  } cases[] = {
+      {{"--home", "Berlin", "--dx", "-33.9,151.2", "--path", "--cities", "Tokyo,Paris,FR"}, std::nullopt},
+      {{"--home", "Qwzxy"}, 2},
+      {{"--dx", ""}, 2},
+      {{"--cities", "Tokyo,,London"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = {"umbrixwin"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    const shell::CommandLine line = shell::parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.exitNow, c.wantExit) << c.args[1];
+    if (line.exitNow) continue;
+    EXPECT_EQ(line.options.extras.home, "Berlin");
+    EXPECT_EQ(line.options.extras.dx, "-33.9,151.2");
+    EXPECT_TRUE(line.options.extras.greatCircle);
+    EXPECT_TRUE(line.options.extras.cityClocks) << "--cities switches the city clocks on";
+    EXPECT_EQ(line.options.extras.cities, "Tokyo,Paris,FR");
+  }
 }
 
 class ExtrasWindow : public ::testing::Test {
@@ -127,7 +200,7 @@ TEST_F(ExtrasWindow, MiddleAndShiftLeftOpenTheExtrasMenuPlainLeftTheClassicOne) 
   ASSERT_EQ(menus()[0].size(), 4u) << "the classic menu keeps its four items";
   EXPECT_FALSE(menus()[0][0].checkable);
   for (const auto& extras : {menus()[1], menus()[2]}) {
-    ASSERT_EQ(extras.size(), extraSwitches().size());
+    ASSERT_EQ(extras.size(), extraSwitches().size() + 2) << "the switches, then Set Home and Set DX Here";
     EXPECT_EQ(extras[0].text, "Always on Top");
     EXPECT_TRUE(extras[0].checkable);
     EXPECT_FALSE(extras[0].checked);
