@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -237,3 +238,122 @@ TEST_F(ExtrasWindow, SaveWithEveryExtraOffWritesNoExtrasSection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of the window's client area as last painted.
+QImage clientPixels(TUmbrixWindow& w) {
+  std::unique_ptr<platform::Surface> dc = w.GetDC();
+  QImage copy = dc->target() != nullptr ? dc->target()->copy() : QImage();
+  w.ReleaseDC(std::move(dc));
+  return copy;
+}
+
+}  // namespace
+
+TEST_F(ExtrasWindow, SetHomeAndDxHereAreSavedAsCoordinatesAndDrawn) {
+  TUmbrixWindow w("UmbrixWin");
+  ASSERT_TRUE(w.Create());
+  QImage before = clientPixels(w);
+  // The menu opens at client (50, 40): 67.22 N, 151.59 W on the 640 x 320 map.
+  answer() = CM_SETHOME;
+  send(w, platform::WM_MBUTTONDOWN);
+  ASSERT_EQ(menus().back().size(), extraSwitches().size() + 2);
+  EXPECT_EQ(menus().back()[extraSwitches().size()].text, "Set Home Here");
+  EXPECT_EQ(w.extras().home, "67.22,-151.59");
+  ASSERT_TRUE(w.placesScene().home.has_value());
+  EXPECT_EQ(w.placesScene().home->name.toStdString(), "67.22, -151.59");
+  EXPECT_NE(clientPixels(w), before) << "the home marker is drawn at once";
+
+  Message save{platform::WM_COMMAND, CM_SAVE, 0};
+  w.Dispatch(save);
+  EXPECT_EQ(readExtras(userfiles::IniText(profileText()), {}).home, "67.22,-151.59") << profileText();
+  EXPECT_EQ(profileText().find("DX="), std::string::npos) << "DX was never given";
+}
+
+TEST_F(ExtrasWindow, OverTheBandTheMenuHasNoSetHere) {
+  TUmbrixWindow w("UmbrixWin");
+  ASSERT_TRUE(w.Create());
+  Message m{platform::WM_MBUTTONDOWN, 0, platform::makeLParam(50, 330)};
+  w.Dispatch(m);
+  ASSERT_FALSE(menus().empty());
+  EXPECT_EQ(menus().back().size(), extraSwitches().size());
+}
+
+TEST_F(ExtrasWindow, SavedPlacesThatNoLongerResolveAreLeftOutAndKept) {
+  writeProfile("[Extras]\nHome=Qwzxy Town\nDX=Tokyo\nCityClocks=1\nCities=London,Qwzxy\n");
+  testing::internal::CaptureStderr();
+  TUmbrixWindow w("UmbrixWin");
+  ASSERT_TRUE(w.Create());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Home=Qwzxy Town left out: no city named \"Qwzxy Town\""), std::string::npos) << err;
+  EXPECT_NE(err.find("Cities=London,Qwzxy left out"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << "one line for each: " << err;
+  EXPECT_FALSE(w.placesScene().home.has_value());
+  ASSERT_TRUE(w.placesScene().dx.has_value());
+  EXPECT_EQ(w.placesScene().dx->name.toStdString(), "Tokyo");
+  EXPECT_TRUE(w.placesScene().cities.empty());
+
+  Message save{platform::WM_COMMAND, CM_SAVE, 0};
+  w.Dispatch(save);
+  EXPECT_NE(profileText().find("Home=Qwzxy Town\n"), std::string::npos) << "the user's text stays: " << profileText();
+}
+
+TEST_F(ExtrasWindow, CityClocksWithoutAListShowTheDefaultCities) {
+  TUmbrixWindow w("UmbrixWin");
+  ASSERT_TRUE(w.Create());
+  answer() = 222;  // City Clocks
+  send(w, platform::WM_MBUTTONDOWN);
+  ASSERT_TRUE(w.extras().cityClocks);
+  EXPECT_EQ(w.placesScene().cities.size(), 5u);
+}
+
+TEST_F(ExtrasWindow, TheHoverTipComesAfterTheRestFollowsAndGoes) {
+  Extras on;
+  on.hoverTip = true;
+  TUmbrixWindow w("UmbrixWin", on);
+  ASSERT_TRUE(w.Create());
+  Message move{platform::WM_MOUSEMOVE, 0, platform::makeLParam(558, 72)};  // near the Amur, 96 km from Fuyuan
+  w.Dispatch(move);
+  EXPECT_TRUE(w.hoverTip().empty()) << "not before the pointer has rested";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.hoverTip().empty(); }, 3000));
+  EXPECT_EQ(w.hoverTip().rfind("49.22° N, 134.16° E\nFuyuan CN, 96 km\nAsia/Vladivostok: ", 0), 0u) << w.hoverTip();
+  Message next{platform::WM_MOUSEMOVE, 0, platform::makeLParam(100, 160)};  // the Pacific
+  w.Dispatch(next);
+  EXPECT_EQ(w.hoverTip().rfind("0.28° S, 123.47° W\nEtc/GMT+8: ", 0), 0u) << "it follows the pointer: " << w.hoverTip();
+  Message leave{platform::WM_MOUSELEAVE, 0, 0};
+  w.Dispatch(leave);
+  EXPECT_TRUE(w.hoverTip().empty());
+}
+
+TEST_F(ExtrasWindow, WithoutTheSwitchNoHoverTip) {
+  TUmbrixWindow w("UmbrixWin");
+  ASSERT_TRUE(w.Create());
+  Message move{platform::WM_MOUSEMOVE, 0, platform::makeLParam(300, 100)};
+  w.Dispatch(move);
+  QTest::qWait(700);
+  EXPECT_TRUE(w.hoverTip().empty());
+}
+
+namespace {
+std::int64_t fakeNow = 1'782'043'230;  // 2026-06-21 12:00:30 UTC
+void readFakeClock(clockstate* s) { s->now = fakeNow; }
+}  // namespace
+
+TEST_F(ExtrasWindow, CityClocksTurnOnTheMinuteBetweenMapUpdates) {
+  shelltesthooks::readClock = &readFakeClock;
+  Extras on;
+  on.cityClocks = true;
+  on.cities = "London";
+  TUmbrixWindow w("UmbrixWin", on);
+  ASSERT_TRUE(w.Create());
+  Message tick{platform::WM_TIMER, 1, 0};
+  w.Dispatch(tick);  // the first tick updates the map, and the clocks with it
+  const QImage at1200 = clientPixels(w);
+  fakeNow += 40;  // 12:01:10, before the map's next update 100 ticks on
+  w.Dispatch(tick);
+  const QImage at1201 = clientPixels(w);
+  shelltesthooks::readClock = &updTime;
+  const QRect map(0, 0, 640, 320);
+  EXPECT_NE(at1201.copy(map), at1200.copy(map)) << "London's label turned to 13:01";
+}
