@@ -201,6 +201,11 @@ void drawLabel(QPainter& p, const PlacedLabel& l, const QFontMetrics& fm, const 
 
 }  // namespace
 
+Marker placeMarker(const places::Place& p) {
+  if (p.city) return {{p.lat, p.lon}, p.city->name};
+  return {{p.lat, p.lon}, QString::number(p.lat, 'f', 2) + QStringLiteral(", ") + QString::number(p.lon, 'f', 2)};
+}
+
 QPointF mapPoint(const QRect& map, places::GeoPoint p) {
   return {map.x() + (p.lon + 180.0) / 360.0 * map.width(), map.y() + (90.0 - p.lat) / 180.0 * map.height()};
 }

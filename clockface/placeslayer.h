@@ -18,6 +18,7 @@
 #include "clockface/clockface.h"
 #include "places/cities.h"
 #include "places/paths.h"
+#include "places/place.h"
 #include "places/zones.h"
 
 namespace clockface {
@@ -39,6 +40,9 @@ struct Marker {
   places::GeoPoint where;
   QString name;  // shown in its label, e.g. "Berlin" or "52.50, 13.40"
 };
+
+// The marker of a place the user named: the city's name, or the coordinates ("52.50, 13.40").
+Marker placeMarker(const places::Place& p);
 
 // What the layer shows; the shell and the renderer fill it from their options.
 struct PlacesScene {

@@ -112,7 +112,8 @@ QByteArray drawAndEncode(render::Options& options, int bandHeight) {
     if (options.format == render::Format::Pbm)
       return render::encodePbm(render::renderMap(options.when, options.invert));
     return render::encodePng(render::renderPicture(options.when, options.width, options.height,
-                                                   options.showTime, options.invert, bandHeight));
+                                                   options.showTime, options.invert, bandHeight,
+                                                   options.places));
   } catch (const std::bad_alloc&) {
     return {};  // a buffer that could not grow: the same lack of memory as a null image
   }
@@ -148,7 +149,8 @@ int main(int argc, char** argv) {
     // framework's menu-bar height. Map-only pictures are plain image work.
     const bool band = options.format == render::Format::Png && options.showTime;
     int bandHeight = 0;
-    if (band) {
+    // The places' labels need fonts too.
+    if (band || render::hasPlaces(options.places)) {
       // Fonts work without a display on the offscreen platform; a platform the user chose wins.
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
       static int qtArgc = 1;  // Qt takes none of its own options (-platform, -reverse) from ours
       app = std::make_unique<QGuiApplication>(qtArgc, argv);
       // The window's band, in the desktop's fonts.
-      bandHeight = clockface::unscaledBandHeight();
+      if (band) bandHeight = clockface::unscaledBandHeight();
     }
     // PNG and PBM are built into Qt Gui; without plugin paths Qt does not load every other
     // image-format plugin (and its libraries) before it picks the built-in writer.

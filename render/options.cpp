@@ -9,6 +9,7 @@
 
 #include "cli/commandline.h"
 #include "cli/instant.h"
+#include "places/place.h"
 #include "render/output.h"
 
 namespace render {
@@ -59,9 +60,46 @@ std::string takeSize(Options& o, std::string_view v) {
   return {};
 }
 
+// The places options, storing into o.places: --home, --dx, --path, --cities.
+void appendPlacesOptions(std::vector<cli::Option>& table, Options& o) {
+  const auto place = [&o](std::optional<clockface::Marker> clockface::PlacesScene::*marker, const char* name) {
+    return [&o, marker, name](std::string_view v) {
+      const places::PlaceParse p = places::parsePlace(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+      if (!p.place) return "--" + std::string(name) + ": " + p.error.toStdString();
+      o.places.*marker = clockface::placeMarker(*p.place);
+      return std::string();
+    };
+  };
+  table.push_back({.names = {"home"},
+                   .valueName = "PLACE",
+                   .help = "mark home: LAT,LON in degrees or a city name (Berlin, Paris,FR)",
+                   .take = place(&clockface::PlacesScene::home, "home")});
+  table.push_back({.names = {"dx"},
+                   .valueName = "PLACE",
+                   .help = "mark the far station (DX), as --home",
+                   .take = place(&clockface::PlacesScene::dx, "dx")});
+  table.push_back({.names = {"path"},
+                   .help = "with --home and --dx: the short (solid) and long (dashed) great-circle paths, with "
+                           "distance and bearing",
+                   .take = cli::setFlag(o.places.greatCircle)});
+  table.push_back(
+      {.names = {"cities"},
+       .valueName = "LIST",
+       .help = "city clocks for a comma-separated list of city names (\"Tokyo,New York City,London\"); an item "
+               "of two capital letters is the country code of the name before it (\"Paris,FR,Paris,US\" is two "
+               "cities)",
+       .take = [&o](std::string_view v) {
+         places::CityListParse list =
+             places::parseCityList(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+         if (!list.error.isEmpty()) return "--cities: " + list.error.toStdString();
+         o.places.cities = std::move(list.cities);
+         return std::string();
+       }});
+}
+
 // The program's options, storing into o; nowSeconds is what --at now means.
 std::vector<cli::Option> optionTable(Options& o, std::int64_t nowSeconds) {
-  return {
+  std::vector<cli::Option> table = {
       {.names = {"at"},
        .valueName = "TIME",
        .help = "the instant to draw (default: now). TIME is ISO 8601 with Z, with an offset, or without "
@@ -98,6 +136,8 @@ std::vector<cli::Option> optionTable(Options& o, std::int64_t nowSeconds) {
        .needs = "a FILE (or - for standard output)",
        .emptyIsMissing = true},
   };
+  appendPlacesOptions(table, o);
+  return table;
 }
 
 }  // namespace
@@ -126,12 +166,20 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
     p.options.format = Format::Pbm;
     if (p.options.sizeGiven)
       return fail("--size does not apply to .pbm: it holds the 640x320 map raster as it is");
+    if (hasPlaces(p.options.places))
+      return fail("--home, --dx, --path and --cities do not apply to .pbm: it holds the map raster alone");
   } else if (endsWithNoCase(out, ".png") || writesThrough(out)) {
     p.options.format = Format::Png;
   } else {
     return fail("unknown output type '" + out + "': the name must end in .png or .pbm, or be - for PNG");
   }
+  if (p.options.places.greatCircle && !(p.options.places.home && p.options.places.dx))
+    return fail("--path needs both --home and --dx");
   return p;
+}
+
+bool hasPlaces(const clockface::PlacesScene& s) {
+  return s.home || s.dx || s.greatCircle || !s.cities.empty();
 }
 
 void resolveSize(Options& options, int bandHeight) {
@@ -142,7 +190,8 @@ void resolveSize(Options& options, int bandHeight) {
 
 std::string helpText() {
   Options unused;
-  return "Usage: umbrixwin-render [--at TIME] [--size WxH] [--no-time] [--invert] -o FILE\n"
+  return "Usage: umbrixwin-render [--at TIME] [--size WxH] [--no-time] [--invert]\n"
+         "                        [--home PLACE] [--dx PLACE] [--path] [--cities LIST] -o FILE\n"
          "\n"
          "Draws the map and time band that the UmbrixWin clock shows at an instant, and\n"
          "writes them to an image file. Needs no display.\n"

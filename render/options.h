@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "clockface/placeslayer.h"
+
 namespace render {
 
 inline constexpr const char* kProgram = "umbrixwin-render";
@@ -23,6 +25,7 @@ struct Options {
   bool invert = false;   // every copy inverted, as on a two-colour display
   std::string output;    // file name, or "-" for standard output
   Format format = Format::Png;
+  clockface::PlacesScene places;  // home, DX, paths, city clocks; empty: none drawn
 };
 
 struct Parsed {
@@ -40,6 +43,9 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
 // Fills in the default size when none was given: 640 x (320 + bandHeight), or 640 x 320 with
 // the band left out.
 void resolveSize(Options& options, int bandHeight);
+
+// Whether the scene draws anything, or asks for the paths.
+bool hasPlaces(const clockface::PlacesScene& scene);
 
 std::string helpText();
 std::string versionText();

@@ -1,6 +1,7 @@
 #include "render/snapshot.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImageWriter>
 #include <optional>
 
@@ -32,7 +33,8 @@ std::unique_ptr<platform::Raster> shadedMap(clockstate* s) {
 
 }  // namespace
 
-QImage renderPicture(std::int64_t when, int width, int height, bool showTime, bool invert, int bandHeight) {
+QImage renderPicture(std::int64_t when, int width, int height, bool showTime, bool invert, int bandHeight,
+                     const clockface::PlacesScene& places) {
   clockstate s;
   freshClock(s, when);
   auto map = shadedMap(&s);
@@ -47,6 +49,10 @@ QImage renderPicture(std::int64_t when, int width, int height, bool showTime, bo
   // The order of the window's Paint: band, then map.
   clockface::drawText(dc, width, height, *band, showTime, bandHeight, op, &s);
   clockface::drawImage(dc, width, height, *map, showTime, bandHeight, op);
+  if (places.home || places.dx || !places.cities.empty())
+    clockface::drawPlaces(picture, clockface::mapArea(width, height, showTime, bandHeight), places,
+                          QDateTime::fromSecsSinceEpoch(when, Qt::UTC),
+                          invert ? clockface::Look::TwoColour : clockface::Look::Colour);
   return picture;
 }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cstdint>
 
+#include "clockface/placeslayer.h"
 #include "surface/surface.h"
 
 namespace render {
@@ -13,9 +14,11 @@ namespace render {
 // What the window's client area of width x height pixels shows at `when` (seconds since 1970),
 // as a Format_RGB32 image. bandHeight is the window's unscaled band height (menu bar + 5);
 // showTime false leaves the band out; invert copies with NotSrcCopy, as on a two-colour
-// display. Needs a QGuiApplication (the band's text). A null image when the memory for it
+// display. places is drawn over the map, in the two-colour look when invert is set. Needs a
+// QGuiApplication (the band's text, the places' labels). A null image when the memory for it
 // cannot be had.
-QImage renderPicture(std::int64_t when, int width, int height, bool showTime, bool invert, int bandHeight);
+QImage renderPicture(std::int64_t when, int width, int height, bool showTime, bool invert, int bandHeight,
+                     const clockface::PlacesScene& places = {});
 
 // The 640 x 320 map raster itself after the shading update for `when`: Format_MonoLSB, colour
 // table {black, white}; inverted (bits flipped) when invert is set. A null image when the

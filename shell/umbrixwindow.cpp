@@ -264,13 +264,6 @@ std::string placeAt(const platform::Rect& map, platform::Point p) {
   return (QString::number(g.lat, 'f', 2) + u',' + QString::number(g.lon, 'f', 2)).toStdString();
 }
 
-// The label of a marker at a place: the city's name, or its coordinates.
-clockface::Marker markerFor(const places::Place& p) {
-  const QString name = p.city ? p.city->name
-                              : QString::number(p.lat, 'f', 2) + QStringLiteral(", ") + QString::number(p.lon, 'f', 2);
-  return {{p.lat, p.lon}, name};
-}
-
 }  // namespace
 
 void TUmbrixWindow::WMSetHome(platform::Message&) {
@@ -295,7 +288,7 @@ void TUmbrixWindow::resolvePlaces() {
       tell(key, text, p.error);
       return std::nullopt;
     }
-    return markerFor(*p.place);
+    return clockface::placeMarker(*p.place);
   };
   places_ = {};
   places_.home = place("Home", extras_.home);

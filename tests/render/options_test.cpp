@@ -39,6 +39,14 @@ TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
       {"unknown option", {"--colour", "-o", "a.png"}, "unknown option '--colour'"},
       {"flag with value", {"--invert=yes", "-o", "a.png"}, "unknown option"},
       {"pbm is never scaled", {"--size", "100x100", "-o", "a.pbm"}, "--size does not apply"},
+      {"home not found", {"--home", "Qwzxy", "-o", "a.png"}, "--home: no city named \"Qwzxy\" (closest: "},
+      {"dx empty", {"--dx", "", "-o", "a.png"}, "--dx: empty place"},
+      {"dx out of range", {"--dx", "91,0", "-o", "a.png"}, "latitude 91 is not in [-90, 90]"},
+      {"path without dx", {"--home", "Tokyo", "--path", "-o", "a.png"}, "--path needs both --home and --dx"},
+      {"bad city list", {"--cities", "Tokyo,,Paris", "-o", "a.png"}, "--cities: empty city name"},
+      {"places on the bare map", {"--cities", "Tokyo", "-o", "a.pbm"}, "do not apply to .pbm"},
+      {"places", {"--home", "-33.9,18.4", "--dx", "Tokyo", "--path", "--cities", "Paris,FR", "-o", "a.png"},
+       nullptr},
       {"all good",
        {"--at", "@1782043200", "--size", "1x16384", "--no-time", "--invert", "-o", "A.PNG"},
        nullptr},
@@ -56,6 +64,22 @@ TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
       EXPECT_EQ(p.kind, render::Parsed::Run) << "case " << c.name << ": " << p.error;
     }
   }
+}
+
+TEST(ParseArguments, PlacesFillTheScene) {
+  const render::Parsed p =
+      parse({"--home", "-33.9,18.4", "--dx", "tokyo", "--path", "--cities", "Paris,US,London", "-o", "a.png"});
+  ASSERT_EQ(p.kind, render::Parsed::Run) << p.error;
+  const clockface::PlacesScene& s = p.options.places;
+  ASSERT_TRUE(s.home && s.dx);
+  EXPECT_EQ(s.home->name.toStdString(), "-33.90, 18.40");
+  EXPECT_DOUBLE_EQ(s.home->where.lat, -33.9);
+  EXPECT_EQ(s.dx->name.toStdString(), "Tokyo");
+  EXPECT_TRUE(s.greatCircle);
+  ASSERT_EQ(s.cities.size(), 2u);
+  EXPECT_EQ(s.cities[0].country.toStdString(), "US");
+  EXPECT_EQ(s.cities[1].name.toStdString(), "London");
+  EXPECT_FALSE(render::hasPlaces(parse({"-o", "a.png"}).options.places));
 }
 
 TEST(ParseArguments, FillsTheOptionsAndTheDefaults) {

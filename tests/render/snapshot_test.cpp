@@ -109,6 +109,28 @@ TEST(RenderMap, IsThePictureWithoutBandUnscaledAndItsPbmSaysTheSame) {
 
 // The renderer keeps a clock record of its own: a window's record (here set up for a tiny
 // raster) is neither used nor changed by a snapshot.
+// The places layer goes over the map and nowhere else; in the two-colour look it keeps the
+// map black and white.
+TEST(RenderPicture, PlacesAreDrawnOverTheMapOnly) {
+  clockface::PlacesScene scene;
+  scene.home = clockface::Marker{{61.22, -149.9}, QStringLiteral("Anchorage")};
+  scene.dx = clockface::Marker{{35.69, 139.69}, QStringLiteral("Tokyo")};
+  scene.greatCircle = true;
+  for (const bool invert : {false, true}) {
+    const QImage plain = render::renderPicture(kSolstice, 640, 320 + kBand, true, invert, kBand);
+    const QImage with = render::renderPicture(kSolstice, 640, 320 + kBand, true, invert, kBand, scene);
+    const QRect band(0, 320, 640, kBand);
+    EXPECT_EQ(with.copy(band), plain.copy(band)) << "invert " << invert;
+    EXPECT_NE(with.copy(0, 0, 640, 320), plain.copy(0, 0, 640, 320)) << "invert " << invert;
+    if (!invert) continue;
+    int grey = 0;
+    for (int y = 0; y < 320; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (const QRgb c = with.pixel(x, y) & 0xFFFFFF; c != 0 && c != 0xFFFFFF) ++grey;
+    EXPECT_EQ(grey, 0) << "pixels neither black nor white in the two-colour look";
+  }
+}
+
 TEST(RenderPicture, KeepsAClockRecordOfItsOwn) {
   makeClockContext(&clockblock, 16, 2);
   clockblock.now = 0;
