@@ -11,6 +11,7 @@
 #include "cli/commandline.h"
 #include "cli/instant.h"
 #include "places/place.h"
+#include "places/zones.h"
 
 namespace skyfacts {
 namespace {
@@ -21,8 +22,22 @@ bool looksLikeNegativeNumber(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
 }
 
-// The program's options, storing into r; nowSeconds is what --at now means.
-std::vector<cli::Option> optionTable(Request& r, std::int64_t nowSeconds) {
+std::optional<places::Place> placeFrom(const std::string& word, std::string* error);
+
+// A take for --to and --zone: the place is stored in *where.
+cli::Take takePlace(std::optional<sky::Geo>* where, const char* option) {
+  return [where, option](std::string_view v) {
+    std::string error;
+    const std::optional<places::Place> p = placeFrom(std::string(v), &error);
+    if (!p) return "--" + std::string(option) + ": " + error;
+    *where = sky::Geo{p->lat, p->lon};
+    return std::string();
+  };
+}
+
+// The program's options, storing into r (--zone's place into *zonePlace); nowSeconds is what
+// --at now means.
+std::vector<cli::Option> optionTable(Request& r, std::int64_t nowSeconds, std::optional<sky::Geo>* zonePlace) {
   return {
       {.names = {"at"},
        .valueName = "TIME",
@@ -37,6 +52,15 @@ std::vector<cli::Option> optionTable(Request& r, std::int64_t nowSeconds) {
       {.names = {"json"},
        .help = "print one JSON object (instants in UTC) instead of the table (local time)",
        .take = cli::setFlag(r.json)},
+      {.names = {"to"},
+       .valueName = "PLACE",
+       .help = "also the short and long great-circle paths from the place to PLACE: distance and bearing",
+       .take = takePlace(&r.to, "to")},
+      {.names = {"zone"},
+       .valueName = "PLACE",
+       .help = "print only the IANA time zone of PLACE (e.g. Europe/Berlin; Etc/GMT-N at sea), given "
+               "instead of the place",
+       .take = takePlace(zonePlace, "zone")},
   };
 }
 
@@ -81,6 +105,24 @@ std::string shortest(double v) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; UTF-8.
+std::string jsonString(const QString& text) {
+  std::string out = "\"";
+  for (const char c : text.toStdString()) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
 }
 
 std::int64_t wholeSeconds(double t) {
@@ -138,14 +180,25 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
       continue;
     }
     options.push_back(a);
-    if (a == "--at" && i + 1 < args.size()) options.push_back(args[++i]);
+    if ((a == "--at" || a == "--to" || a == "--zone") && i + 1 < args.size()) options.push_back(args[++i]);
   }
   p.request.when = nowSeconds;
-  const std::vector<cli::Option> table = optionTable(p.request, nowSeconds);
+  std::optional<sky::Geo> zonePlace;
+  const std::vector<cli::Option> table = optionTable(p.request, nowSeconds, &zonePlace);
   const cli::Outcome outcome = cli::parse(table, options);
   if (outcome.kind != cli::Outcome::Run) {
     p.kind = static_cast<Parsed::Kind>(outcome.kind);
     p.error = outcome.error;
+    return p;
+  }
+  if (zonePlace) {
+    if (!placeWords.empty() || p.request.to) {
+      p.error = "--zone takes its place alone: no other place and no --to";
+      return p;
+    }
+    p.request.place = *zonePlace;
+    p.request.zoneOnly = true;
+    p.kind = Parsed::Run;
     return p;
   }
   if (placeWords.empty()) {
@@ -161,7 +214,10 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
   const std::optional<places::Place> place = placeFrom(placeWords.front(), &p.error);
   if (!place) return p;
   p.request.place = {place->lat, place->lon};
-  if (place->city) p.request.city = place->city->name + u' ' + place->city->country;
+  if (place->city) {
+    p.request.city = place->city->name + u' ' + place->city->country;
+    p.request.namedCity = *place->city;
+  }
   p.kind = Parsed::Run;
   return p;
 }
@@ -178,7 +234,18 @@ Facts factsFor(const Request& request) {
   f.moonHorizon = sky::moonHorizontal(t, request.place);
   f.phase = sky::moonPhase(t);
   f.day = sky::dayEvents(t, request.place);
+  const QDateTime instant = QDateTime::fromSecsSinceEpoch(request.when, Qt::UTC);
+  f.zone = places::zoneTime(zoneName(request.place), instant);
+  if (!f.zone)
+    f.zone = places::zoneTime(QString::fromLatin1(places::nauticalZone(request.place.lon)), instant);
+  if (request.to)
+    f.path = places::pathFacts({request.place.lat, request.place.lon}, {request.to->lat, request.to->lon});
   return f;
+}
+
+QString zoneName(const sky::Geo& place) {
+  const std::string_view name = places::ZoneMap::shipped().zoneAt(place.lat, place.lon);
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 std::string toJson(const Facts& f) {
@@ -210,7 +277,21 @@ std::string toJson(const Facts& f) {
        ", \"astronomical_dawn\": " + jsonTime(d.astronomicalDawn) +
        ", \"astronomical_dusk\": " + jsonTime(d.astronomicalDusk) +
        ", \"day_length_s\": " + (d.dayLength ? std::to_string(wholeSeconds(*d.dayLength)) : "null") +
-       ", \"polar\": " + (polar ? "\"" + std::string(polar) + "\"" : "null") + "}}\n";
+       ", \"polar\": " + (polar ? "\"" + std::string(polar) + "\"" : "null") + "}";
+  if (f.zone)
+    s += ",\n \"zone\": {\"name\": " + jsonString(f.zone->zone) + ", \"abbreviation\": " +
+         jsonString(f.zone->abbreviation) + ", \"utc_offset_s\": " + std::to_string(f.zone->utcOffsetS) +
+         ", \"local_time\": " + jsonString(places::isoLocalTime(*f.zone)) + "}";
+  if (const std::optional<places::City>& c = f.request.namedCity)
+    s += ",\n \"city\": {\"name\": " + jsonString(c->name) + ", \"country\": " + jsonString(c->country) +
+         ", \"population\": " + std::to_string(c->population) + ", \"lat\": " + shortest(c->lat) +
+         ", \"lon\": " + shortest(c->lon) + "}";
+  if (f.path)
+    s += ",\n \"path\": {\"distance_km\": " + fixed(f.path->distanceM / 1000.0, 6) +
+         ", \"bearing\": " + angle360(f.path->bearing) +
+         ", \"long_path_km\": " + fixed(f.path->longDistanceM / 1000.0, 6) +
+         ", \"long_path_bearing\": " + angle360(f.path->longBearing) + "}";
+  s += "}\n";
   return s;
 }
 
@@ -258,24 +339,36 @@ std::string toTable(const Facts& f, const QTimeZone& zone) {
   }
   if (const char* polar = polarName(d.polar)) length += std::string(" (polar ") + polar + ")";
   row("Day length", length);
+  if (f.zone)
+    row("Zone", f.zone->zone.toStdString() + ", " + localTime(static_cast<double>(f.request.when),
+                                                              QTimeZone(f.zone->zone.toLatin1())));
+  if (f.path) {
+    row("Short path", fixed(f.path->distanceM / 1000.0, 1) + " km, bearing " + deg(f.path->bearing) + " deg");
+    row("Long path",
+        fixed(f.path->longDistanceM / 1000.0, 1) + " km, bearing " + deg(f.path->longBearing) + " deg");
+  }
   return s;
 }
 
 std::string helpText() {
   Request unused;
-  return "Usage: umbrixwin-sky PLACE [--at TIME] [--json]\n"
+  std::optional<sky::Geo> unusedZone;
+  return "Usage: umbrixwin-sky PLACE [--at TIME] [--json] [--to PLACE]\n"
+         "       umbrixwin-sky --zone PLACE\n"
          "Where the Sun and the Moon stand for a place and an instant, the Moon's phase, and the times\n"
          "of solar noon, sunrise, sunset and the civil, nautical and astronomical dawns and dusks.\n"
          "\n"
          "  PLACE          LAT,LON in decimal degrees, latitude -90 to 90 (north positive) and\n"
          "                 longitude -180 to 180 (east positive), or a city name (Tokyo, Paris,FR).\n"
          "                 A place may begin with a minus sign: it is not taken for an option.\n" +
-         cli::optionsHelp(optionTable(unused, 0)) +
+         cli::optionsHelp(optionTable(unused, 0, &unusedZone)) +
          "\n"
          "Examples:\n"
          "  umbrixwin-sky 52.52,13.405\n"
          "  umbrixwin-sky -33.92,18.42 --at 2026-06-21T12:00:00Z\n"
          "  umbrixwin-sky Longyearbyen --at @1782043200 --json\n"
+         "  umbrixwin-sky Berlin --to \"New York City\" --json\n"
+         "  umbrixwin-sky --zone 52.52,13.405\n"
          "\n"
          "The table's clock times are in the local time zone (TZ); the JSON's are UTC.\n"
          "Exit status: 0 on success; 2 on bad input, with one line on standard error.\n";
@@ -296,6 +389,10 @@ int run(std::span<const std::string> args, std::int64_t nowSeconds, const QTimeZ
       return cli::kBadInput;
     case Parsed::Run:
       break;
+  }
+  if (p.request.zoneOnly) {
+    *out = zoneName(p.request.place).toStdString() + "\n";
+    return 0;
   }
   const Facts f = factsFor(p.request);
   *out = p.request.json ? toJson(f) : toTable(f, zone);

@@ -9,6 +9,9 @@
 #include <span>
 #include <string>
 
+#include "places/cities.h"
+#include "places/localtime.h"
+#include "places/paths.h"
 #include "sky/sky.h"
 
 namespace skyfacts {
@@ -18,6 +21,9 @@ inline constexpr const char* kProgram = "umbrixwin-sky";
 struct Request {
   sky::Geo place = {};    // degrees, lat [-90, 90], lon [-180, 180]
   QString city = {};      // the city's name when the place was given as one; else empty
+  std::optional<places::City> namedCity = {};  // that city's row
+  std::optional<sky::Geo> to = {};             // --to: the far end of the path, degrees
+  bool zoneOnly = false;                       // --zone: print the zone's name and nothing else
   std::int64_t when = 0;  // seconds since 1970, within [cli::kEarliest, cli::kLatest]
   bool json = false;
 };
@@ -28,7 +34,8 @@ struct Parsed {
   std::string error;  // one line, without the program name, when kind is Error
 };
 
-// Parses args (without the program name): one place, --at TIME, --json, --help, --version,
+// Parses args (without the program name): one place, --at TIME, --json, --to PLACE, or
+// --zone PLACE alone instead of the place, --help, --version,
 // with the house's rules (cli::parse: each option once, one-line errors). The place is
 // LAT,LON in decimal degrees or a city name (places::parsePlace); it is the one argument that
 // is neither an option nor --at's value, and may begin with a minus sign (-33.92,18.42).
@@ -46,12 +53,20 @@ struct Facts {
   sky::Horizontal moonHorizon;  // topocentric
   sky::MoonPhase phase;         // geocentric
   sky::DayEvents day;
+  std::optional<places::ZoneTime> zone;  // the place's zone (nautical at sea); nullopt when the
+                                         // system's tz database knows neither
+  std::optional<places::PathFacts> path;  // with --to: from the place to that one
 };
+
+// The IANA zone name of a place: the shipped zone map's, at sea the nautical zone.
+QString zoneName(const sky::Geo& place);
 
 Facts factsFor(const Request& request);
 
 // The JSON object: keys in a fixed order, degrees unless named otherwise, instants as ISO 8601
-// UTC to the second with Z, null where an event does not happen. Ends with a newline.
+// UTC to the second with Z, null where an event does not happen; then "zone" (local time with
+// its offset), "city" when the place was one, "path" with --to (kilometres to the millimetre,
+// bearings to 10^-6 degree in [0, 360)). Ends with a newline.
 std::string toJson(const Facts& facts);
 
 // A short table for people, instants as local clock time in zone. Ends with a newline.

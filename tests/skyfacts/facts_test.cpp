@@ -84,6 +84,12 @@ TEST(Options, BadInputIsOneLineAndStatusTwo) {
       {},
       {"1,2", "-3,4"},
       {"Xqzzyville"},
+      {"0,0", "--to", "Xqzzyville"},
+      {"0,0", "--to"},
+      {"--zone"},
+      {"--zone", "1,2", "Tokyo"},
+      {"--zone", "1,2", "--to", "3,4"},
+      {"--zone", "95,0"},
   };
   for (const auto& args : cases) {
     std::string out, err;
@@ -101,6 +107,95 @@ TEST(Options, HelpAndVersion) {
     EXPECT_EQ(skyfacts::run(listOf({a}), kNow, QTimeZone::utc(), &out, &err), 0) << a;
     EXPECT_EQ(err, "") << a;
     EXPECT_NE(out.find("umbrixwin-sky"), std::string::npos) << a;
+  }
+}
+
+// The JSON object umbrixwin-sky prints for args.
+QJsonObject runJson(const std::vector<const char*>& args) {
+  std::string out, err;
+  EXPECT_EQ(skyfacts::run(listOf(args), kNow, QTimeZone::utc(), &out, &err), 0) << joined(args) << ": " << err;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << out;
+  return doc.object();
+}
+
+TEST(Places, ZoneAndCityOfTheGivenPlace) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* zone;
+    const char* abbreviation;
+    int offset;
+    const char* local;
+    const char* city;  // "" when the place was coordinates
+  } cases[] = {
+      {{"Paris,FR", "--json"}, "Europe/Paris", "CEST", 7200, "2026-06-21T14:00:00+02:00", "Paris"},
+      {{"-33.92,18.42", "--json"}, "Africa/Johannesburg", "SAST", 7200, "2026-06-21T14:00:00+02:00", ""},
+      {{"0,-150", "--json"}, "Etc/GMT+10", "-10", -36000, "2026-06-21T02:00:00-10:00", ""},  // at sea
+      {{"0,0", "--json"}, "Etc/GMT", "GMT", 0, "2026-06-21T12:00:00+00:00", ""},
+  };
+  for (const Case& c : cases) {
+    const QJsonObject o = runJson(c.args);
+    const QJsonObject zone = o["zone"].toObject();
+    EXPECT_EQ(zone["name"].toString().toStdString(), c.zone) << joined(c.args);
+    EXPECT_EQ(zone["abbreviation"].toString().toStdString(), c.abbreviation) << joined(c.args);
+    EXPECT_EQ(zone["utc_offset_s"].toInt(), c.offset) << joined(c.args);
+    EXPECT_EQ(zone["local_time"].toString().toStdString(), c.local) << joined(c.args);
+    EXPECT_EQ(o.contains("city"), *c.city != 0) << joined(c.args);
+    if (!*c.city) continue;
+    const QJsonObject city = o["city"].toObject();
+    EXPECT_EQ(city["name"].toString().toStdString(), c.city);
+    EXPECT_EQ(city["country"].toString(), "FR");
+    EXPECT_EQ(city["population"].toInteger(), 2138551);
+    EXPECT_EQ(city["lat"].toDouble(), o["place"].toObject()["lat"].toDouble()) << "place is the city's";
+    EXPECT_EQ(city["lon"].toDouble(), o["place"].toObject()["lon"].toDouble());
+  }
+}
+
+// Against GeographicLib's values kept in tests/places/paths.tsv (a random pair, one across the
+// antimeridian, a near-antipodal one): kilometres to the millimetre, degrees to 10^-6.
+TEST(Places, PathToAnotherPlace) {
+  struct Case {
+    std::vector<const char*> args;
+    double km, bearing, longKm, longBearing;
+  } cases[] = {
+      {{"-4.2184433,-5.0594358", "--to", "-44.7711996,47.7200079", "--json"}, 6813.3284294, 139.7366043331,
+       33222.4025373, 319.7366043331},
+      {{"-8.6766439,171.1004353", "--to", "54.2443230,-179.6287344", "--json"}, 7026.8404913, 6.0770385696,
+       32981.7554998, 186.0770385696},
+      {{"--to", "30.4143565,12.9593444", "--json", "-30.1094312,-167.2471501"}, 19967.7903764, 346.4905903636,
+       20052.9259964, 166.4905903636},
+  };
+  double worstKm = 0, worstDeg = 0;
+  for (const Case& c : cases) {
+    const QJsonObject path = runJson(c.args)["path"].toObject();
+    const double km[] = {path["distance_km"].toDouble() - c.km, path["long_path_km"].toDouble() - c.longKm};
+    const double deg[] = {path["bearing"].toDouble() - c.bearing,
+                          path["long_path_bearing"].toDouble() - c.longBearing};
+    for (const double e : km) worstKm = std::max(worstKm, std::abs(e));
+    for (const double e : deg) worstDeg = std::max(worstDeg, std::abs(e));
+  }
+  std::printf("worst path error %.3g km, %.3g deg\n", worstKm, worstDeg);
+  EXPECT_LE(worstKm, 1e-6);
+  EXPECT_LE(worstDeg, 1e-6);
+  EXPECT_FALSE(runJson({"0,0", "--json"}).contains("path"));
+}
+
+TEST(Places, ZoneAlonePrintsTheNameOnly) {
+  const struct {
+    const char* place;
+    const char* want;
+  } cases[] = {
+      {"52.52,13.405", "Europe/Berlin\n"},
+      {"-33.92,18.42", "Africa/Johannesburg\n"},
+      {"0,-150", "Etc/GMT+10\n"},
+      {"0,172.5", "Etc/GMT-12\n"},
+      {"Tokyo", "Asia/Tokyo\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(skyfacts::run(listOf({"--zone", c.place}), kNow, QTimeZone::utc(), &out, &err), 0) << c.place;
+    EXPECT_EQ(out, c.want) << c.place;
   }
 }
 
