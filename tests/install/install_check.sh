@@ -15,6 +15,7 @@ expected=(
   usr/bin/umbrixwin-sky
   usr/share/applications/umbrixwin.desktop
   usr/share/doc/umbrixwin/copyright
+  usr/share/doc/umbrixwin/places-attribution.txt
   usr/share/icons/hicolor/128x128/apps/umbrixwin.png
   usr/share/icons/hicolor/32x32/apps/umbrixwin.png
   usr/share/icons/hicolor/64x64/apps/umbrixwin.png
@@ -31,6 +32,13 @@ grep -qx 'Categories=Utility;Clock;' "$src/data/umbrixwin.desktop" || fail "cate
 
 echo "== AppStream metainfo"
 appstreamcli validate --no-net --strict "$src/data/io.github.umbrixwin.UmbrixWin.metainfo.xml"
+
+echo "== place data attribution in the metainfo"
+# The [appstream] section of data/places-attribution.txt: the licence expression, then a <p>.
+appstream=$(awk '/^\[/{inside = ($0 == "[appstream]"); next} inside && NF && !/^#/' "$src/data/places-attribution.txt")
+metainfo="$src/data/io.github.umbrixwin.UmbrixWin.metainfo.xml"
+grep -qF "<project_license>$(sed -n 1p <<<"$appstream")</project_license>" "$metainfo" || fail "project_license"
+grep -qF "$(sed -n 2p <<<"$appstream")" "$metainfo" || fail "attribution paragraph"
 
 echo "== man pages"
 for page in "$src"/data/*.1; do
