@@ -90,8 +90,9 @@ QImage screenshot(const QString& name) {
 // kept in a file for errors() when keepErrors.
 class Clock {
  public:
-  // extraEnv: NAME=VALUE settings added to the program's environment.
-  explicit Clock(const QString& configHome, const QStringList& extraEnv = {}, bool keepErrors = false) {
+  // extraEnv: NAME=VALUE settings added to the program's environment; args: its options.
+  explicit Clock(const QString& configHome, const QStringList& extraEnv = {}, bool keepErrors = false,
+                 const QStringList& args = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", configHome);
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -101,7 +102,7 @@ class Clock {
       process_.setStandardErrorFile(errors_.filePath("stderr"));
     else
       process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(qEnvironmentVariable("UMBRIXWIN"), QStringList());
+    process_.start(qEnvironmentVariable("UMBRIXWIN"), args);
     EXPECT_TRUE(process_.waitForStarted()) << "UMBRIXWIN=" << qEnvironmentVariable("UMBRIXWIN").toStdString();
     waitFor([this] { return !windows().isEmpty(); }, 30);  // a loaded machine starts slowly
     const QStringList w = windows();
@@ -626,3 +627,77 @@ TEST(EndToEnd, ASavedSizeLargerThanTheScreenIsCutToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of the client's map area (640 x 320 at the default size) that are neither black nor
+// white: the places layer's colours.
+long colouredMapPixels(const QImage& shot, const Geometry& g, int frame) {
+  long n = 0;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (const QRgb p = shot.pixel(g.x + frame + x, g.y + frame + y); p != kWhite && p != kBlack) ++n;
+  return n;
+}
+
+// Whether the map at client origin (cx, cy) of shot has been shaded: more than a tenth of its
+// pixels differ from the coastline bitmap.
+bool mapShaded(const QImage& shot, int cx, int cy) {
+  long differ = 0;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool coast = ((large_map_bits[80 * y + x / 8] >> (x % 8)) & 1) != 0;
+      differ += (shot.pixel(cx + x, cy + y) == kWhite) != coast ? 1 : 0;
+    }
+  return differ > 640L * 320 / 10;
+}
+
+}  // namespace
+
+// Home in Anchorage, DX in Tokyo: both paths cross the antimeridian; then five city clocks.
+// Screenshots places-path.png and places-cities.png.
+TEST(EndToEnd, HomeDxPathsAndCityClocksAreDrawnOverTheMap) {
+  const struct {
+    const char* shot;
+    QStringList args;
+    long minColoured;
+  } cases[] = {
+      {"places-path.png", {"--home", "Anchorage", "--dx", "Tokyo", "--path"}, 1500},
+      {"places-cities.png", {"--cities", "Tokyo,New York City,London,Sydney,Paris,FR"}, 2000},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir config;
+    Clock clock(config.path(), {}, false, c.args);
+    ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+    const Geometry g = clock.geometry();
+    const int f = clock.frame();
+    QImage shot;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          shot = screenshot(c.shot);
+          return shot.width() >= g.x + g.w && mapShaded(shot, g.x + f, g.y + f) &&
+                 colouredMapPixels(shot, g, f) >= c.minColoured;
+        },
+        15))
+        << c.shot << ": " << colouredMapPixels(shot, g, f) << " coloured map pixels";
+  }
+}
+
+// With --hover, the pointer resting on the map brings a tooltip window (hover.png), which goes
+// when the pointer leaves the clock.
+TEST(EndToEnd, HoverTooltipComesOverTheMapAndGoesWhenThePointerLeaves) {
+  QTemporaryDir config;
+  Clock clock(config.path(), {}, false, {"--hover"});
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const Geometry g = clock.geometry();
+  const int f = clock.frame();
+  ASSERT_TRUE(waitFor([&] { return mapShaded(screenshot("hover.png"), g.x + f, g.y + f); }, 15));
+  xdotool({"mousemove", QString::number(g.x + f + 568), QString::number(g.y + f + 88)});  // Japan
+  ASSERT_TRUE(waitFor([&] { return clock.windows().size() == 2; }, 10)) << "a tooltip appeared";
+  QThread::msleep(300);
+  screenshot("hover.png");
+  const Geometry tip = geometryOf(clock.windows()[1]);
+  EXPECT_TRUE(tip.x > g.x + f + 568 && tip.y > g.y + f + 88) << "beside the pointer: " << describe(tip);
+  xdotool({"mousemove", QString::number(g.x + g.w + 200), QString::number(g.y + g.h + 200)});
+  EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 1; }, 10)) << "the tooltip went";
+}
