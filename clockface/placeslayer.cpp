@@ -203,7 +203,8 @@ void drawLabel(QPainter& p, const PlacedLabel& l, const QFontMetrics& fm, const 
 
 Marker placeMarker(const places::Place& p) {
   if (p.city) return {{p.lat, p.lon}, p.city->name};
-  return {{p.lat, p.lon}, QString::number(p.lat, 'f', 2) + QStringLiteral(", ") + QString::number(p.lon, 'f', 2)};
+  return {{p.lat, p.lon},
+          QString::number(p.lat, 'f', 2) + QStringLiteral(", ") + QString::number(p.lon, 'f', 2)};
 }
 
 QPointF mapPoint(const QRect& map, places::GeoPoint p) {

@@ -23,7 +23,6 @@
 
 namespace clockface {
 
-
 // Pixel position of a point of the Earth on a map covering the rectangle map:
 // x = map.x + (lon + 180) / 360 · W, y = map.y + (90 − lat) / 180 · H (W, H the map's size in
 // pixels), so that lon −180 is the map's left edge and lon +180 its right edge (one past the

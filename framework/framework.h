@@ -139,7 +139,7 @@ inline constexpr std::uint32_t CS_VREDRAW = 0x0001;
 struct WindowClass {
   std::uint32_t style = CS_HREDRAW | CS_VREDRAW;
   Cursor cursor = Cursor::Arrow;
-  Colour background = 0xFFFFFF;  // the system window colour
+  Colour background = 0xFFFFFF;    // the system window colour
   const char* iconName = nullptr;  // null: no class icon
 };
 
@@ -198,8 +198,8 @@ class TWindow {
   TApplication* application() const { return application_; }
 
   // Window-system operations on this window.
-  Rect GetWindowRect() const;   // outer rectangle, screen
-  Rect GetClientRect() const;   // (0, 0, client width, client height)
+  Rect GetWindowRect() const;  // outer rectangle, screen
+  Rect GetClientRect() const;  // (0, 0, client width, client height)
   Point ClientToScreen(Point p) const;
   // Starts (or restarts) timer id: WM_TIMER with wParam = id every milliseconds ms while the
   // message loop runs; ticks missed while busy are not queued up. False when refused.
@@ -410,9 +410,9 @@ class TApplication {
 // Lets tests provoke the failures the program must handle and answer modal questions without a
 // user. All default to "behave normally".
 namespace testhooks {
-extern int timerRefusals;           // SetTimer fails this many more times
-extern bool failBeginDefer;         // BeginDeferWindowPos returns null
-extern bool failDeferPos;           // DeferWindowPos returns null
+extern int timerRefusals;    // SetTimer fails this many more times
+extern bool failBeginDefer;  // BeginDeferWindowPos returns null
+extern bool failDeferPos;    // DeferWindowPos returns null
 // When set, MessageBox calls this instead of showing a box and returns its answer.
 extern int (*messageBoxAnswer)(std::string_view text, std::string_view title, std::uint32_t flags);
 // When set, PopupMenu::Track calls this instead of showing the menu; it returns the command to

@@ -62,8 +62,8 @@ void flushPendingDeletes() {
 }
 
 std::int16_t clamp16(int v) {
-  return static_cast<std::int16_t>(
-      std::clamp(v, int{std::numeric_limits<std::int16_t>::min()}, int{std::numeric_limits<std::int16_t>::max()}));
+  return static_cast<std::int16_t>(std::clamp(v, int{std::numeric_limits<std::int16_t>::min()},
+                                              int{std::numeric_limits<std::int16_t>::max()}));
 }
 
 // Frame thickness for a window style: a sizing frame and a dialog frame share one line, as the
@@ -71,13 +71,16 @@ std::int16_t clamp16(int v) {
 int frameFor(std::uint32_t style) {
   const bool thick = (style & WS_THICKFRAME) != 0;
   const bool dlg = (style & WS_DLGFRAME) != 0;
-  if (thick && dlg) return GetSystemMetrics(Metric::FrameWidth) + GetSystemMetrics(Metric::DialogFrameWidth) - 1;
+  if (thick && dlg)
+    return GetSystemMetrics(Metric::FrameWidth) + GetSystemMetrics(Metric::DialogFrameWidth) - 1;
   if (thick) return GetSystemMetrics(Metric::FrameWidth);
   if (dlg) return GetSystemMetrics(Metric::DialogFrameWidth);
   return 0;
 }
 
-QColor qcolour(Colour c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor qcolour(Colour c) {
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 // The virtual-key code of a Qt key, or 0 for a key without one.
 std::uint16_t virtualKey(int key) {
@@ -104,17 +107,23 @@ std::int32_t modifierKeys(Qt::KeyboardModifiers m) {
          (m & Qt::AltModifier ? MK_ALT : 0);
 }
 
-bool onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+bool onWayland() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 }  // namespace
 
 // ---- Dispatch scope and deferred deletes ------------------------------------------------------
 
-DispatchScope::DispatchScope() { ++dispatchDepth; }
+DispatchScope::DispatchScope() {
+  ++dispatchDepth;
+}
 DispatchScope::~DispatchScope() {
   if (--dispatchDepth == 0) flushPendingDeletes();
 }
-bool DispatchScope::active() { return dispatchDepth > 0; }
+bool DispatchScope::active() {
+  return dispatchDepth > 0;
+}
 
 void deleteWhenIdle(TWindow* w) {
   if (DispatchScope::active()) {
@@ -127,9 +136,12 @@ void deleteWhenIdle(TWindow* w) {
 
 Qt::CursorShape cursorShape(Cursor c) {
   switch (c) {
-    case Cursor::Hourglass: return Qt::WaitCursor;
-    case Cursor::None: return Qt::BlankCursor;
-    case Cursor::Arrow: break;
+    case Cursor::Hourglass:
+      return Qt::WaitCursor;
+    case Cursor::None:
+      return Qt::BlankCursor;
+    case Cursor::Arrow:
+      break;
   }
   return Qt::ArrowCursor;
 }
@@ -224,8 +236,10 @@ Qt::Edges WindowImpl::frameEdges(QPoint p) const {
     if (p.y() >= h - corner) edges |= Qt::BottomEdge;
   }
   // A window narrower than two corners: the nearer side wins.
-  if ((edges & Qt::LeftEdge) && (edges & Qt::RightEdge)) edges &= ~(p.x() < w / 2 ? Qt::RightEdge : Qt::LeftEdge);
-  if ((edges & Qt::TopEdge) && (edges & Qt::BottomEdge)) edges &= ~(p.y() < h / 2 ? Qt::BottomEdge : Qt::TopEdge);
+  if ((edges & Qt::LeftEdge) && (edges & Qt::RightEdge))
+    edges &= ~(p.x() < w / 2 ? Qt::RightEdge : Qt::LeftEdge);
+  if ((edges & Qt::TopEdge) && (edges & Qt::BottomEdge))
+    edges &= ~(p.y() < h / 2 ? Qt::BottomEdge : Qt::TopEdge);
   return edges;
 }
 
@@ -373,8 +387,9 @@ Qt::CursorShape WindowImpl::frameCursor(Qt::Edges edges) const {
   const bool horizontal = (edges & (Qt::LeftEdge | Qt::RightEdge)) != 0;
   const bool vertical = (edges & (Qt::TopEdge | Qt::BottomEdge)) != 0;
   if (horizontal && vertical)
-    return edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge) ? Qt::SizeFDiagCursor
-                                                                                              : Qt::SizeBDiagCursor;
+    return edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge)
+               ? Qt::SizeFDiagCursor
+               : Qt::SizeBDiagCursor;
   if (horizontal) return Qt::SizeHorCursor;
   if (vertical) return Qt::SizeVerCursor;
   return cursorShape(classCursor_);  // a frame that does not size
@@ -387,7 +402,8 @@ TWindow::TWindow(const char* title)
 
 TWindow::~TWindow() {
   if (application_ != nullptr && application_->MainWindow == this) application_->MainWindow = nullptr;
-  pendingDeletes().erase(std::remove(pendingDeletes().begin(), pendingDeletes().end(), this), pendingDeletes().end());
+  pendingDeletes().erase(std::remove(pendingDeletes().begin(), pendingDeletes().end(), this),
+                         pendingDeletes().end());
   if (impl_) {
     impl_->detach();
     impl_->hide();
@@ -399,11 +415,17 @@ TWindow::~TWindow() {
   }
 }
 
-const char* TWindow::GetClassName() { return "TWindow"; }
-void TWindow::GetWindowClass(WindowClass& wc) { wc = WindowClass{}; }
+const char* TWindow::GetClassName() {
+  return "TWindow";
+}
+void TWindow::GetWindowClass(WindowClass& wc) {
+  wc = WindowClass{};
+}
 void TWindow::SetupWindow() {}
 void TWindow::Paint(Surface&) {}
-bool TWindow::CanClose() { return true; }
+bool TWindow::CanClose() {
+  return true;
+}
 
 bool TWindow::Dispatch(Message& msg) {
   switch (msg.message) {
@@ -442,7 +464,8 @@ bool TWindow::Create() {
     it = registry.emplace(name, wc).first;
   }
   impl_ = std::make_unique<WindowImpl>(this, name, it->second);
-  impl_->setGeometry(Attr.X, Attr.Y, std::max(Attr.W, impl_->minimumWidth()), std::max(Attr.H, impl_->minimumHeight()));
+  impl_->setGeometry(Attr.X, Attr.Y, std::max(Attr.W, impl_->minimumWidth()),
+                     std::max(Attr.H, impl_->minimumHeight()));
   // Qt sends the first resize only when the widget is shown; the client surface is usable now.
   const QRect c = impl_->clientRect();
   impl_->backing() = QImage(c.size(), QImage::Format_RGB32);
@@ -469,7 +492,9 @@ void TWindow::CloseWindow() {
   deleteWhenIdle(this);
 }
 
-bool TWindow::exists() const { return impl_ != nullptr; }
+bool TWindow::exists() const {
+  return impl_ != nullptr;
+}
 
 Rect TWindow::GetWindowRect() const {
   if (!impl_) return {Attr.X, Attr.Y, Attr.X + Attr.W, Attr.Y + Attr.H};
@@ -546,7 +571,8 @@ void TWindow::ReleaseDC(std::unique_ptr<Surface> dc) {
   // whole window for it would be most of the running clock's cost.
   const QRect drawn = dc->drawnRect();
   dc.reset();
-  if (impl_ && !drawn.isEmpty()) impl_->update(drawn.translated(impl_->clientRect().topLeft()) & impl_->clientRect());
+  if (impl_ && !drawn.isEmpty())
+    impl_->update(drawn.translated(impl_->clientRect().topLeft()) & impl_->clientRect());
 }
 
 void TWindow::PostMessage(Message msg) {
@@ -556,14 +582,22 @@ void TWindow::PostMessage(Message msg) {
 void TWindow::Show(int showCommand) {
   if (!impl_) return;
   switch (showCommand) {
-    case SW_HIDE: impl_->hide(); break;
-    case SW_SHOWMINIMIZED: impl_->showMinimized(); break;
-    case SW_SHOWMAXIMIZED: impl_->showMaximized(); break;
+    case SW_HIDE:
+      impl_->hide();
+      break;
+    case SW_SHOWMINIMIZED:
+      impl_->showMinimized();
+      break;
+    case SW_SHOWMAXIMIZED:
+      impl_->showMaximized();
+      break;
     case SW_SHOWNOACTIVATE:
       impl_->setAttribute(Qt::WA_ShowWithoutActivating);
       impl_->show();
       break;
-    default: impl_->show(); break;
+    default:
+      impl_->show();
+      break;
   }
 }
 

@@ -20,7 +20,7 @@ class WindowImpl : public QWidget {
 
   // Frame thickness on each side, pixels: what our layer draws around the client area.
   int border() const { return border_; }
-  QRect clientRect() const;       // in widget coordinates
+  QRect clientRect() const;  // in widget coordinates
   QImage& backing() { return backing_; }
   const std::string& className() const { return className_; }
 

@@ -62,9 +62,11 @@ std::string takeSize(Options& o, std::string_view v) {
 
 // The places options, storing into o.places: --home, --dx, --path, --cities.
 void appendPlacesOptions(std::vector<cli::Option>& table, Options& o) {
-  const auto place = [&o](std::optional<clockface::Marker> clockface::PlacesScene::*marker, const char* name) {
+  const auto place = [&o](std::optional<clockface::Marker> clockface::PlacesScene::*marker,
+                          const char* name) {
     return [&o, marker, name](std::string_view v) {
-      const places::PlaceParse p = places::parsePlace(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+      const places::PlaceParse p =
+          places::parsePlace(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
       if (!p.place) return "--" + std::string(name) + ": " + p.error.toStdString();
       o.places.*marker = clockface::placeMarker(*p.place);
       return std::string();
@@ -79,15 +81,17 @@ void appendPlacesOptions(std::vector<cli::Option>& table, Options& o) {
                    .help = "mark the far station (DX), as --home",
                    .take = place(&clockface::PlacesScene::dx, "dx")});
   table.push_back({.names = {"path"},
-                   .help = "with --home and --dx: the short (solid) and long (dashed) great-circle paths, with "
-                           "distance and bearing",
+                   .help =
+                       "with --home and --dx: the short (solid) and long (dashed) great-circle paths, with "
+                       "distance and bearing",
                    .take = cli::setFlag(o.places.greatCircle)});
   table.push_back(
       {.names = {"cities"},
        .valueName = "LIST",
-       .help = "city clocks for a comma-separated list of city names (\"Tokyo,New York City,London\"); an item "
-               "of two capital letters is the country code of the name before it (\"Paris,FR,Paris,US\" is two "
-               "cities)",
+       .help =
+           "city clocks for a comma-separated list of city names (\"Tokyo,New York City,London\"); an item "
+           "of two capital letters is the country code of the name before it (\"Paris,FR,Paris,US\" is two "
+           "cities)",
        .take = [&o](std::string_view v) {
          places::CityListParse list =
              places::parseCityList(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));

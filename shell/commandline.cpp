@@ -15,8 +15,8 @@ constexpr const char* kProgram = "umbrixwin";
 // Why v is not a good value of the text extra t (a place, or a city list), or empty.
 std::string placesError(const ExtraText& t, std::string_view v) {
   const QString text = QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
-  const QString error = t.field == &Extras::cities ? places::parseCityList(text).error
-                                                   : places::parsePlace(text).error;
+  const QString error =
+      t.field == &Extras::cities ? places::parseCityList(text).error : places::parsePlace(text).error;
   return error.isEmpty() ? std::string() : "--" + std::string(t.option) + ": " + error.toStdString();
 }
 
@@ -26,16 +26,14 @@ std::vector<cli::Option> optionTable(ClockOptions& o) {
   for (const ExtraSwitch& s : extraSwitches())
     table.push_back({.names = {s.option}, .help = s.help, .take = cli::setFlag(o.extras.*s.field)});
   for (const ExtraText& t : extraTexts())
-    table.push_back({.names = {t.option},
-                     .valueName = t.valueName,
-                     .help = t.help,
-                     .take = [&o, &t](std::string_view v) {
-                       const std::string error = placesError(t, v);
-                       if (!error.empty()) return error;
-                       o.extras.*t.field = std::string(v);
-                       if (t.switchesOn != nullptr) o.extras.*t.switchesOn = true;
-                       return std::string();
-                     }});
+    table.push_back(
+        {.names = {t.option}, .valueName = t.valueName, .help = t.help, .take = [&o, &t](std::string_view v) {
+           const std::string error = placesError(t, v);
+           if (!error.empty()) return error;
+           o.extras.*t.field = std::string(v);
+           if (t.switchesOn != nullptr) o.extras.*t.switchesOn = true;
+           return std::string();
+         }});
   return table;
 }
 

@@ -24,8 +24,8 @@ constexpr std::array<ExtraSwitch, 4> kSwitches = {{
 }};
 
 constexpr std::array<ExtraText, 3> kTexts = {{
-    {"Home", &Extras::home, "home", "PLACE", "mark home: LAT,LON in degrees or a city name (Berlin, Paris,FR)",
-     nullptr},
+    {"Home", &Extras::home, "home", "PLACE",
+     "mark home: LAT,LON in degrees or a city name (Berlin, Paris,FR)", nullptr},
     {"DX", &Extras::dx, "dx", "PLACE", "mark the far station (DX), as --home", nullptr},
     {"Cities", &Extras::cities, "cities", "LIST",
      "city clocks for a comma-separated list of city names (\"Tokyo,New York City,London\"); an item of two "
@@ -68,11 +68,11 @@ Extras readExtras(const userfiles::IniText& profile, Extras base) {
 
 std::vector<std::pair<std::string, std::string>> extrasToSave(const Extras& e,
                                                               const userfiles::IniText& profile) {
-  const bool saved = std::any_of(kSwitches.begin(), kSwitches.end(), [&](const ExtraSwitch& s) {
-    return profile.value(kExtrasSection, s.key).has_value();
-  }) || std::any_of(kTexts.begin(), kTexts.end(), [&](const ExtraText& t) {
-    return profile.value(kExtrasSection, t.key).has_value();
-  });
+  const bool saved =
+      std::any_of(kSwitches.begin(), kSwitches.end(),
+                  [&](const ExtraSwitch& s) { return profile.value(kExtrasSection, s.key).has_value(); }) ||
+      std::any_of(kTexts.begin(), kTexts.end(),
+                  [&](const ExtraText& t) { return profile.value(kExtrasSection, t.key).has_value(); });
   std::vector<std::pair<std::string, std::string>> keys;
   if (!anyExtraOn(e) && !saved) return keys;
   for (const ExtraSwitch& s : kSwitches) keys.emplace_back(s.key, e.*s.field ? "1" : "0");

@@ -14,7 +14,7 @@
 inline constexpr const char* kExtrasSection = "Extras";
 
 struct Extras {
-  bool onTop = false;  // the window stays above other windows
+  bool onTop = false;        // the window stays above other windows
   bool greatCircle = false;  // the short and long paths between home and DX (when both are set)
   bool cityClocks = false;   // the cities of `cities` (or kDefaultCities) with their local times
   bool hoverTip = false;     // resting the pointer on the map shows that point's facts

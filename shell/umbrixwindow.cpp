@@ -99,7 +99,9 @@ TUmbrixWindow::~TUmbrixWindow() {
   KillTimer(kTimerId);
 }
 
-const char* TUmbrixWindow::GetClassName() { return kAppTitle; }
+const char* TUmbrixWindow::GetClassName() {
+  return kAppTitle;
+}
 
 void TUmbrixWindow::GetWindowClass(platform::WindowClass& wc) {
   platform::TWindow::GetWindowClass(wc);
@@ -237,14 +239,17 @@ void TUmbrixWindow::WMLButtonDown(platform::Message& msg) {
   trackMenu(ClientToScreen(msg.point()));
 }
 
-void TUmbrixWindow::WMMButtonDown(platform::Message& msg) { trackExtrasMenu(ClientToScreen(msg.point())); }
+void TUmbrixWindow::WMMButtonDown(platform::Message& msg) {
+  trackExtrasMenu(ClientToScreen(msg.point()));
+}
 
 void TUmbrixWindow::trackExtrasMenu(platform::Point screen) {
   platform::PopupMenu menu;
   for (const ExtraSwitch& s : extraSwitches()) menu.AppendCheckItem(s.command, s.menuText, extras_.*s.field);
   // Over the map, home and DX can be put where the menu was opened.
   const platform::Point origin = ClientToScreen({0, 0});
-  extrasMenuAt_ = {static_cast<std::int16_t>(screen.x - origin.x), static_cast<std::int16_t>(screen.y - origin.y)};
+  extrasMenuAt_ = {static_cast<std::int16_t>(screen.x - origin.x),
+                   static_cast<std::int16_t>(screen.y - origin.y)};
   const platform::Rect m = mapRect();
   if (extrasMenuAt_.x >= m.left && extrasMenuAt_.x < m.right && extrasMenuAt_.y >= m.top &&
       extrasMenuAt_.y < m.bottom) {
@@ -279,7 +284,8 @@ void TUmbrixWindow::WMSetDx(platform::Message&) {
 void TUmbrixWindow::resolvePlaces() {
   const auto tell = [this](const char* key, const std::string& text, const QString& why) {
     if (!toldUnresolved_.insert(std::string(key) + '=' + text).second) return;
-    std::fprintf(stderr, "umbrixwin: [Extras] %s=%s left out: %s\n", key, text.c_str(), why.toStdString().c_str());
+    std::fprintf(stderr, "umbrixwin: [Extras] %s=%s left out: %s\n", key, text.c_str(),
+                 why.toStdString().c_str());
   };
   const auto place = [&](const char* key, const std::string& text) -> std::optional<clockface::Marker> {
     if (text.empty()) return std::nullopt;
@@ -332,6 +338,7 @@ void TUmbrixWindow::WMKeyDown(platform::Message& msg) {
 }
 
 void TUmbrixWindow::WMRButtonDown(platform::Message& msg) {
+  showHover({-1, -1});  // no tooltip left behind where the window was
   dragging = 1;
   SetCapture();
   dragAnchor = ClientToScreen(msg.point());
@@ -354,7 +361,9 @@ void TUmbrixWindow::WMMouseMove(platform::Message& msg) {
   dragAnchor = p;
 }
 
-void TUmbrixWindow::WMMouseLeave(platform::Message&) { showHover({-1, -1}); }
+void TUmbrixWindow::WMMouseLeave(platform::Message&) {
+  showHover({-1, -1});
+}
 
 void TUmbrixWindow::showHover(platform::Point p) {
   const platform::Rect m = mapRect();

@@ -95,22 +95,22 @@ class TUmbrixWindow : public platform::TWindow {
   // Shows (or moves, or with the point off the map hides) the hover tooltip at client point p.
   void showHover(platform::Point p);
 
-  std::unique_ptr<platform::Raster> mapBitmap;   // 640 x 320, 1 bit per pixel: the shaded map
-  std::unique_ptr<platform::Raster> textBitmap;  // 640 x bandHeight, colour: the time band
-  std::int16_t dragging = 0;                     // a right-button drag is in progress
-  platform::Point dragAnchor = {0, 0};           // last pointer position of the drag, screen
+  std::unique_ptr<platform::Raster> mapBitmap;               // 640 x 320, 1 bit per pixel: the shaded map
+  std::unique_ptr<platform::Raster> textBitmap;              // 640 x bandHeight, colour: the time band
+  std::int16_t dragging = 0;                                 // a right-button drag is in progress
+  platform::Point dragAnchor = {0, 0};                       // last pointer position of the drag, screen
   platform::RasterOp ropCode = platform::RasterOp::SrcCopy;  // every copy to the screen
-  std::int16_t showTime = 1;                     // the time band is shown
-  std::int16_t bandHeight = 0;                   // unscaled band height: menu-bar height + 5
+  std::int16_t showTime = 1;                                 // the time band is shown
+  std::int16_t bandHeight = 0;                               // unscaled band height: menu-bar height + 5
   platform::Cursor waitCursor = platform::Cursor::Hourglass;
   Extras extras_;
-  std::int16_t tickCount_ = 0;                   // see tickCount(); wraps 32767 -> -32768
-  clockface::PlacesScene places_;                // empty while no places extra is on
-  std::set<std::string> toldUnresolved_;         // texts already reported as not resolving
-  platform::Point extrasMenuAt_ = {0, 0};        // client point where the extras menu opened
-  platform::Point hoverAt_ = {0, 0};             // last pointer position while hovering
-  std::string hoverTip_;                         // see hoverTip()
-  std::int64_t minuteDrawn_ = -1;                // minute (now / 60) the city clocks show
+  std::int16_t tickCount_ = 0;             // see tickCount(); wraps 32767 -> -32768
+  clockface::PlacesScene places_;          // empty while no places extra is on
+  std::set<std::string> toldUnresolved_;   // texts already reported as not resolving
+  platform::Point extrasMenuAt_ = {0, 0};  // client point where the extras menu opened
+  platform::Point hoverAt_ = {0, 0};       // last pointer position while hovering
+  std::string hoverTip_;                   // see hoverTip()
+  std::int64_t minuteDrawn_ = -1;          // minute (now / 60) the city clocks show
 };
 
 namespace shelltesthooks {

@@ -37,7 +37,8 @@ cli::Take takePlace(std::optional<sky::Geo>* where, const char* option) {
 
 // The program's options, storing into r (--zone's place into *zonePlace); nowSeconds is what
 // --at now means.
-std::vector<cli::Option> optionTable(Request& r, std::int64_t nowSeconds, std::optional<sky::Geo>* zonePlace) {
+std::vector<cli::Option> optionTable(Request& r, std::int64_t nowSeconds,
+                                     std::optional<sky::Geo>* zonePlace) {
   return {
       {.names = {"at"},
        .valueName = "TIME",
@@ -279,8 +280,9 @@ std::string toJson(const Facts& f) {
        ", \"day_length_s\": " + (d.dayLength ? std::to_string(wholeSeconds(*d.dayLength)) : "null") +
        ", \"polar\": " + (polar ? "\"" + std::string(polar) + "\"" : "null") + "}";
   if (f.zone)
-    s += ",\n \"zone\": {\"name\": " + jsonString(f.zone->zone) + ", \"abbreviation\": " +
-         jsonString(f.zone->abbreviation) + ", \"utc_offset_s\": " + std::to_string(f.zone->utcOffsetS) +
+    s += ",\n \"zone\": {\"name\": " + jsonString(f.zone->zone) +
+         ", \"abbreviation\": " + jsonString(f.zone->abbreviation) +
+         ", \"utc_offset_s\": " + std::to_string(f.zone->utcOffsetS) +
          ", \"local_time\": " + jsonString(places::isoLocalTime(*f.zone)) + "}";
   if (const std::optional<places::City>& c = f.request.namedCity)
     s += ",\n \"city\": {\"name\": " + jsonString(c->name) + ", \"country\": " + jsonString(c->country) +
@@ -340,8 +342,8 @@ std::string toTable(const Facts& f, const QTimeZone& zone) {
   if (const char* polar = polarName(d.polar)) length += std::string(" (polar ") + polar + ")";
   row("Day length", length);
   if (f.zone)
-    row("Zone", f.zone->zone.toStdString() + ", " + localTime(static_cast<double>(f.request.when),
-                                                              QTimeZone(f.zone->zone.toLatin1())));
+    row("Zone", f.zone->zone.toStdString() + ", " +
+                    localTime(static_cast<double>(f.request.when), QTimeZone(f.zone->zone.toLatin1())));
   if (f.path) {
     row("Short path", fixed(f.path->distanceM / 1000.0, 1) + " km, bearing " + deg(f.path->bearing) + " deg");
     row("Long path",

@@ -19,12 +19,12 @@ namespace skyfacts {
 inline constexpr const char* kProgram = "umbrixwin-sky";
 
 struct Request {
-  sky::Geo place = {};    // degrees, lat [-90, 90], lon [-180, 180]
-  QString city = {};      // the city's name when the place was given as one; else empty
+  sky::Geo place = {};                         // degrees, lat [-90, 90], lon [-180, 180]
+  QString city = {};                           // the city's name when the place was given as one; else empty
   std::optional<places::City> namedCity = {};  // that city's row
   std::optional<sky::Geo> to = {};             // --to: the far end of the path, degrees
   bool zoneOnly = false;                       // --zone: print the zone's name and nothing else
-  std::int64_t when = 0;  // seconds since 1970, within [cli::kEarliest, cli::kLatest]
+  std::int64_t when = 0;                       // seconds since 1970, within [cli::kEarliest, cli::kLatest]
   bool json = false;
 };
 
@@ -53,8 +53,8 @@ struct Facts {
   sky::Horizontal moonHorizon;  // topocentric
   sky::MoonPhase phase;         // geocentric
   sky::DayEvents day;
-  std::optional<places::ZoneTime> zone;  // the place's zone (nautical at sea); nullopt when the
-                                         // system's tz database knows neither
+  std::optional<places::ZoneTime> zone;   // the place's zone (nautical at sea); nullopt when the
+                                          // system's tz database knows neither
   std::optional<places::PathFacts> path;  // with --to: from the place to that one
 };
 

@@ -59,7 +59,7 @@ TEST(ParseCityList, SplitsNamesAndCountryCodes) {
       {"Tokyo,New York City,London", "Tokyo JP|New York City US|London GB", ""},
       {" Paris , FR ,Paris,US", "Paris FR|Paris US", ""},
       {"Bo,SL,Wa", "Bo SL|Wa GH", ""},            // two-letter names stay names
-      {"Paris,Fr", "", "no city named \"Fr\""},  // only capitals make a country code
+      {"Paris,Fr", "", "no city named \"Fr\""},   // only capitals make a country code
       {"London,london,LONDON", "London GB", ""},  // named twice, kept once
       {"", "", "empty city name"},
       {"Tokyo,,London", "", "empty city name"},
@@ -72,7 +72,8 @@ TEST(ParseCityList, SplitsNamesAndCountryCodes) {
     QStringList names;
     for (const places::City& city : got.cities) names << city.name + u' ' + city.country;
     EXPECT_EQ(names.join(u'|').toStdString(), c.want) << c.text;
-    const bool errorAsWanted = *c.error ? got.error.startsWith(QString::fromUtf8(c.error)) : got.error.isEmpty();
+    const bool errorAsWanted =
+        *c.error ? got.error.startsWith(QString::fromUtf8(c.error)) : got.error.isEmpty();
     EXPECT_TRUE(errorAsWanted) << c.text << ": " << got.error.toStdString();
   }
 }

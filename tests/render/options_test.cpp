@@ -45,7 +45,8 @@ TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
       {"path without dx", {"--home", "Tokyo", "--path", "-o", "a.png"}, "--path needs both --home and --dx"},
       {"bad city list", {"--cities", "Tokyo,,Paris", "-o", "a.png"}, "--cities: empty city name"},
       {"places on the bare map", {"--cities", "Tokyo", "-o", "a.pbm"}, "do not apply to .pbm"},
-      {"places", {"--home", "-33.9,18.4", "--dx", "Tokyo", "--path", "--cities", "Paris,FR", "-o", "a.png"},
+      {"places",
+       {"--home", "-33.9,18.4", "--dx", "Tokyo", "--path", "--cities", "Paris,FR", "-o", "a.png"},
        nullptr},
       {"all good",
        {"--at", "@1782043200", "--size", "1x16384", "--no-time", "--invert", "-o", "A.PNG"},
@@ -67,8 +68,8 @@ TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
 }
 
 TEST(ParseArguments, PlacesFillTheScene) {
-  const render::Parsed p =
-      parse({"--home", "-33.9,18.4", "--dx", "tokyo", "--path", "--cities", "Paris,US,London", "-o", "a.png"});
+  const render::Parsed p = parse(
+      {"--home", "-33.9,18.4", "--dx", "tokyo", "--path", "--cities", "Paris,US,London", "-o", "a.png"});
   ASSERT_EQ(p.kind, render::Parsed::Run) << p.error;
   const clockface::PlacesScene& s = p.options.places;
   ASSERT_TRUE(s.home && s.dx);

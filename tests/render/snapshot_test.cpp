@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kBand = 24;                   // any band height serves these tests
-constexpr std::int64_t kJ2000 = 946728000;  // 2000-01-01T12:00:00Z: sub-sun column 321
+constexpr int kBand = 24;                       // any band height serves these tests
+constexpr std::int64_t kJ2000 = 946728000;      // 2000-01-01T12:00:00Z: sub-sun column 321
 constexpr std::int64_t kSolstice = 1782043200;  // 2026-06-21T12:00:00Z
 
 // Fraction of white pixels in the (2r+1)^2 block around (cx, cy).
@@ -25,7 +25,9 @@ double whiteShare(const QImage& img, int cx, int cy, int r) {
   return static_cast<double>(white) / all;
 }
 
-int rowOf(double latitude) { return static_cast<int>((90.0 - latitude) * kMapHeight / 180.0); }
+int rowOf(double latitude) {
+  return static_cast<int>((90.0 - latitude) * kMapHeight / 180.0);
+}
 
 TEST(RenderPicture, DaylightIsCentredOnTheSubSunPoint) {
   // J2000: sub-sun column 321, declination -23.0; the lit region shows as white background.

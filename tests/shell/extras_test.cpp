@@ -17,6 +17,10 @@
 #include "shell/umbrixwindow.h"
 #include "shell_fixture.h"
 
+struct TUmbrixWindowProbe {
+  static platform::RasterOp& ropCode(TUmbrixWindow& w) { return w.ropCode; }
+};
+
 namespace {
 
 using platform::Message;
@@ -60,7 +64,8 @@ void expectSaved(const std::vector<std::pair<std::string, std::string>>& saved,
                  const std::vector<std::pair<std::string, std::string>>& want, const char* name) {
   EXPECT_EQ(saved.empty(), want.empty()) << name;
   for (const auto& kv : want)
-    EXPECT_NE(std::find(saved.begin(), saved.end(), kv), saved.end()) << name << ": " << kv.first << "=" << kv.second;
+    EXPECT_NE(std::find(saved.begin(), saved.end(), kv), saved.end())
+        << name << ": " << kv.first << "=" << kv.second;
 }
 
 TEST(ExtrasKeys, ReadAndSavedOnlyWhenOnOrAlreadyKept) {
@@ -102,11 +107,38 @@ TEST(ExtrasKeys, TextsAreReadMergedAndSavedWhenGivenOrKept) {
     std::vector<std::string> wantNotSaved;
   } cases[] = {
       {"nothing", "", "", "", "", false, {}, {"Home", "DX", "Cities"}},
-      {"home from the profile", "[Extras]\nHome=Tokyo\n", "", "", "Tokyo", false, {{"Home", "Tokyo"}}, {"DX"}},
-      {"the option replaces it", "[Extras]\nHome=Tokyo\n", "Berlin", "", "Berlin", false, {{"Home", "Berlin"}}, {}},
-      {"a cleared text is kept cleared", "[Extras]\nHome=\nOnTop=0\n", "", "", "", false, {{"Home", ""}}, {"DX"}},
-      {"cities with their switch", "", "", "Tokyo,Paris,FR", "", true,
-       {{"CityClocks", "1"}, {"Cities", "Tokyo,Paris,FR"}}, {"Home"}},
+      {"home from the profile",
+       "[Extras]\nHome=Tokyo\n",
+       "",
+       "",
+       "Tokyo",
+       false,
+       {{"Home", "Tokyo"}},
+       {"DX"}},
+      {"the option replaces it",
+       "[Extras]\nHome=Tokyo\n",
+       "Berlin",
+       "",
+       "Berlin",
+       false,
+       {{"Home", "Berlin"}},
+       {}},
+      {"a cleared text is kept cleared",
+       "[Extras]\nHome=\nOnTop=0\n",
+       "",
+       "",
+       "",
+       false,
+       {{"Home", ""}},
+       {"DX"}},
+      {"cities with their switch",
+       "",
+       "",
+       "Tokyo,Paris,FR",
+       "",
+       true,
+       {{"CityClocks", "1"}, {"Cities", "Tokyo,Paris,FR"}},
+       {"Home"}},
   };
   for (const auto& c : cases) {
     const userfiles::IniText profile(c.profile);
@@ -296,7 +328,8 @@ TEST_F(ExtrasWindow, SavedPlacesThatNoLongerResolveAreLeftOutAndKept) {
 
   Message save{platform::WM_COMMAND, CM_SAVE, 0};
   w.Dispatch(save);
-  EXPECT_NE(profileText().find("Home=Qwzxy Town\n"), std::string::npos) << "the user's text stays: " << profileText();
+  EXPECT_NE(profileText().find("Home=Qwzxy Town\n"), std::string::npos)
+      << "the user's text stays: " << profileText();
 }
 
 TEST_F(ExtrasWindow, CityClocksWithoutAListShowTheDefaultCities) {
@@ -317,10 +350,12 @@ TEST_F(ExtrasWindow, TheHoverTipComesAfterTheRestFollowsAndGoes) {
   w.Dispatch(move);
   EXPECT_TRUE(w.hoverTip().empty()) << "not before the pointer has rested";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.hoverTip().empty(); }, 3000));
-  EXPECT_EQ(w.hoverTip().rfind("49.22° N, 134.16° E\nFuyuan CN, 96 km\nAsia/Vladivostok: ", 0), 0u) << w.hoverTip();
+  EXPECT_EQ(w.hoverTip().rfind("49.22° N, 134.16° E\nFuyuan CN, 96 km\nAsia/Vladivostok: ", 0), 0u)
+      << w.hoverTip();
   Message next{platform::WM_MOUSEMOVE, 0, platform::makeLParam(100, 160)};  // the Pacific
   w.Dispatch(next);
-  EXPECT_EQ(w.hoverTip().rfind("0.28° S, 123.47° W\nEtc/GMT+8: ", 0), 0u) << "it follows the pointer: " << w.hoverTip();
+  EXPECT_EQ(w.hoverTip().rfind("0.28° S, 123.47° W\nEtc/GMT+8: ", 0), 0u)
+      << "it follows the pointer: " << w.hoverTip();
   Message leave{platform::WM_MOUSELEAVE, 0, 0};
   w.Dispatch(leave);
   EXPECT_TRUE(w.hoverTip().empty());
@@ -337,7 +372,9 @@ TEST_F(ExtrasWindow, WithoutTheSwitchNoHoverTip) {
 
 namespace {
 std::int64_t fakeNow = 1'782'043'230;  // 2026-06-21 12:00:30 UTC
-void readFakeClock(clockstate* s) { s->now = fakeNow; }
+void readFakeClock(clockstate* s) {
+  s->now = fakeNow;
+}
 }  // namespace
 
 TEST_F(ExtrasWindow, CityClocksTurnOnTheMinuteBetweenMapUpdates) {
@@ -356,4 +393,30 @@ TEST_F(ExtrasWindow, CityClocksTurnOnTheMinuteBetweenMapUpdates) {
   shelltesthooks::readClock = &updTime;
   const QRect map(0, 0, 640, 320);
   EXPECT_NE(at1201.copy(map), at1200.copy(map)) << "London's label turned to 13:01";
+}
+
+// On a two-colour display (every copy inverted) the places layer keeps the map black and white.
+TEST_F(ExtrasWindow, OnATwoColourDisplayPlacesAreBlackAndWhite) {
+  Extras on;
+  on.home = "Anchorage";
+  on.dx = "Tokyo";
+  on.greatCircle = true;
+  on.cityClocks = true;
+  TUmbrixWindow w("UmbrixWin", on);
+  ASSERT_TRUE(w.Create());
+  TUmbrixWindowProbe::ropCode(w) = platform::RasterOp::NotSrcCopy;
+  Message tick{platform::WM_TIMER, 1, 0};
+  w.Dispatch(tick);
+  const QImage shot = clientPixels(w);
+  if (const QByteArray dir = qgetenv("UMBRIX_SHELL_SHOTS"); !dir.isEmpty())
+    shot.save(QString::fromLocal8Bit(dir) + "/places-two-colour.png");
+  int other = 0, black = 0;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const QRgb c = shot.pixel(x, y) & 0xFFFFFF;
+      black += c == 0 ? 1 : 0;
+      other += c != 0 && c != 0xFFFFFF ? 1 : 0;
+    }
+  EXPECT_EQ(other, 0) << "map pixels neither black nor white";
+  EXPECT_GT(black, 0);
 }

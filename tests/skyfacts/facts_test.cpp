@@ -113,7 +113,8 @@ TEST(Options, HelpAndVersion) {
 // The JSON object umbrixwin-sky prints for args.
 QJsonObject runJson(const std::vector<const char*>& args) {
   std::string out, err;
-  EXPECT_EQ(skyfacts::run(listOf(args), kNow, QTimeZone::utc(), &out, &err), 0) << joined(args) << ": " << err;
+  EXPECT_EQ(skyfacts::run(listOf(args), kNow, QTimeZone::utc(), &out, &err), 0)
+      << joined(args) << ": " << err;
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
   EXPECT_EQ(error.error, QJsonParseError::NoError) << out;
@@ -159,12 +160,21 @@ TEST(Places, PathToAnotherPlace) {
     std::vector<const char*> args;
     double km, bearing, longKm, longBearing;
   } cases[] = {
-      {{"-4.2184433,-5.0594358", "--to", "-44.7711996,47.7200079", "--json"}, 6813.3284294, 139.7366043331,
-       33222.4025373, 319.7366043331},
-      {{"-8.6766439,171.1004353", "--to", "54.2443230,-179.6287344", "--json"}, 7026.8404913, 6.0770385696,
-       32981.7554998, 186.0770385696},
-      {{"--to", "30.4143565,12.9593444", "--json", "-30.1094312,-167.2471501"}, 19967.7903764, 346.4905903636,
-       20052.9259964, 166.4905903636},
+      {{"-4.2184433,-5.0594358", "--to", "-44.7711996,47.7200079", "--json"},
+       6813.3284294,
+       139.7366043331,
+       33222.4025373,
+       319.7366043331},
+      {{"-8.6766439,171.1004353", "--to", "54.2443230,-179.6287344", "--json"},
+       7026.8404913,
+       6.0770385696,
+       32981.7554998,
+       186.0770385696},
+      {{"--to", "30.4143565,12.9593444", "--json", "-30.1094312,-167.2471501"},
+       19967.7903764,
+       346.4905903636,
+       20052.9259964,
+       166.4905903636},
   };
   double worstKm = 0, worstDeg = 0;
   for (const Case& c : cases) {
@@ -186,10 +196,8 @@ TEST(Places, ZoneAlonePrintsTheNameOnly) {
     const char* place;
     const char* want;
   } cases[] = {
-      {"52.52,13.405", "Europe/Berlin\n"},
-      {"-33.92,18.42", "Africa/Johannesburg\n"},
-      {"0,-150", "Etc/GMT+10\n"},
-      {"0,172.5", "Etc/GMT-12\n"},
+      {"52.52,13.405", "Europe/Berlin\n"}, {"-33.92,18.42", "Africa/Johannesburg\n"},
+      {"0,-150", "Etc/GMT+10\n"},          {"0,172.5", "Etc/GMT-12\n"},
       {"Tokyo", "Asia/Tokyo\n"},
   };
   for (const auto& c : cases) {
