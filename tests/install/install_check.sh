@@ -13,12 +13,13 @@ expected=(
   usr/bin/umbrixwin
   usr/bin/umbrixwin-render
   usr/share/applications/umbrixwin.desktop
+  usr/share/doc/umbrixwin/changelog.Debian.gz
   usr/share/doc/umbrixwin/copyright
-  usr/share/icons/hicolor/128x128/apps/umbrixwin.png
-  usr/share/icons/hicolor/32x32/apps/umbrixwin.png
-  usr/share/icons/hicolor/64x64/apps/umbrixwin.png
-  usr/share/man/man1/umbrixwin-render.1
-  usr/share/man/man1/umbrixwin.1
+  usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/umbrixwin.png
+  usr/share/icons/hicolor/scalable/apps/umbrixwin.svg
+  usr/share/lintian/overrides/umbrixwin
+  usr/share/man/man1/umbrixwin-render.1.gz
+  usr/share/man/man1/umbrixwin.1.gz
   usr/share/metainfo/io.github.umbrixwin.UmbrixWin.metainfo.xml
 )
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"
@@ -52,5 +53,5 @@ echo "Depends: $depends"
 for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib"
 done
-[[ $(dpkg-deb -f "$deb" Package) == umbrixwin && $(dpkg-deb -f "$deb" Version) == 1.0 ]] || fail "name or version"
+[[ $(dpkg-deb -f "$deb" Package) == umbrixwin && $(dpkg-deb -f "$deb" Version) == 1.0-1 ]] || fail "name or version"
 echo "OK"
