@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The desktop install: the data files validate, cmake --install lays out exactly the expected
-# files, and the Debian package holds them and depends on the Qt 6 runtime.
+# The desktop install: the data files validate, the man pages name what the programs really
+# take and give, cmake --install lays out exactly the expected files (the icons at their hicolor
+# sizes), and the Debian package holds them, depends on the Qt 6 runtime and passes lintian.
 #   install_check.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1
@@ -9,6 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+icon_sizes=(16 22 24 32 48 64 128 256)
 expected=(
   usr/bin/umbrixwin
   usr/bin/umbrixwin-render
@@ -24,17 +26,84 @@ expected=(
 )
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"
 
+# lintian tags that may stay, each with the reason. Errors and warnings may not; an
+# informational, pedantic or overridden tag missing from this list fails the check too.
+declare -A allowed_tags=(
+  # No ITP bug: the package is installed from its own .deb, not uploaded to Debian
+  # (data/lintian-overrides says so to lintian).
+  [initial-upload-closes-no-bugs]=1
+)
+
 echo "== desktop entry"
 desktop-file-validate "$src/data/umbrixwin.desktop"
 grep -qx 'Categories=Utility;Clock;' "$src/data/umbrixwin.desktop" || fail "categories"
+# The icon the desktop shows for the window on Wayland, found through the desktop file name.
+grep -qx 'Icon=umbrixwin' "$src/data/umbrixwin.desktop" || fail "Icon= does not name the hicolor icon"
 
 echo "== AppStream metainfo"
-appstreamcli validate --no-net --strict "$src/data/io.github.umbrixwin.UmbrixWin.metainfo.xml"
+metainfo=$src/data/io.github.umbrixwin.UmbrixWin.metainfo.xml
+appstreamcli validate --no-net --strict "$metainfo" | tee "$work/appstream.log"
+! grep -E '^[EWI]:' "$work/appstream.log" || fail "appstreamcli has more than pedantic remarks"
+for type in homepage bugtracker; do
+  grep -q "<url type=\"$type\">https://" "$metainfo" || fail "metainfo has no $type URL"
+done
+# The screenshot's URL names the picture committed under docs/.
+shot=$(sed -n 's|.*<image[^>]*>.*/main/\(docs/[^<]*\)</image>.*|\1|p' "$metainfo")
+[[ -n $shot && -f $src/$shot ]] || fail "metainfo screenshot '$shot' is not a file of the repository"
+size=$(identify -format '%wx%h' "$src/$shot")
+grep -q "width=\"${size%x*}\" height=\"${size#*x}\"" "$metainfo" || fail "metainfo screenshot size is not $size"
 
 echo "== man pages"
+# Plain text of a man page, as man shows it.
+page_text() { LC_ALL=C.UTF-8 groff -man -Tascii -P-cbou "$1" 2>/dev/null; }
 for page in "$src"/data/*.1; do
   warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$page" 2>&1)
   [[ -z $warnings ]] || fail "$page: $warnings"
+done
+# Every option a program's --help names is in its man page.
+check_options() {
+  local name=$1 help=$2 page=$3 option
+  page_text "$page" >"$work/$name.txt"
+  for option in $(grep -oE '^ +(-[a-zA-Z], )?--?[a-z][a-z-]*' <<<"$help" | grep -oE -- '--?[a-z][a-z-]*'); do
+    grep -qE -- "(^|[ ,[])$option([ ,=]|$)" "$work/$name.txt" || fail "$name: option $option is not in $(basename "$page")"
+  done
+}
+# Every exit status seen from a program is an entry of its man page's EXIT STATUS section.
+check_status() {
+  local name=$1 status=$2 page=$3
+  page_text "$page" | sed -n '/^EXIT STATUS/,/^[A-Z]/p' | grep -qE "^ +$status( |$)" ||
+    fail "$name: exit status $status is not in the EXIT STATUS section of $(basename "$page")"
+}
+render=$build/render/umbrixwin-render
+umbrixwin=$build/shell/umbrixwin
+check_options umbrixwin-render "$("$render" --help)" "$src/data/umbrixwin-render.1"
+check_status umbrixwin-render 0 "$src/data/umbrixwin-render.1"
+status=0
+"$render" --no-such-option >/dev/null 2>&1 || status=$?
+check_status umbrixwin-render "$status" "$src/data/umbrixwin-render.1"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$umbrixwin" >/dev/null 2>&1 || status=$?
+check_status umbrixwin "$status" "$src/data/umbrixwin.1"
+# umbrixwin answers --help without a window once it parses its command line; a program that
+# opens the clock instead is stopped after a few seconds and its options are not compared.
+status=0
+help=$(timeout 5 env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config" "$umbrixwin" --help 2>/dev/null) || status=$?
+if [[ $status -eq 124 ]]; then
+  echo "umbrixwin --help opened the clock: its options are not compared with umbrixwin(1)"
+else
+  check_options umbrixwin "$help" "$src/data/umbrixwin.1"
+  check_status umbrixwin "$status" "$src/data/umbrixwin.1"
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY "$umbrixwin" --no-such-option >/dev/null 2>&1 || status=$?
+  check_status umbrixwin "$status" "$src/data/umbrixwin.1"
+fi
+for variable in TZ XDG_CONFIG_HOME QT_QPA_PLATFORM; do
+  page_text "$src/data/umbrixwin.1" | sed -n '/^ENVIRONMENT/,/^[A-Z]/p' | grep -qE "^ +$variable([ ,]|$)" ||
+    fail "umbrixwin(1) does not describe $variable"
+done
+for variable in TZ QT_QPA_PLATFORM; do
+  page_text "$src/data/umbrixwin-render.1" | sed -n '/^ENVIRONMENT/,/^[A-Z]/p' | grep -qE "^ +$variable([ ,]|$)" ||
+    fail "umbrixwin-render(1) does not describe $variable"
 done
 
 echo "== cmake --install with DESTDIR"
@@ -42,6 +111,25 @@ DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 (cd "$work/root" && find . -type f -printf '%P\n' | sort) >"$work/installed"
 diff -u "$work/expected" "$work/installed" || fail "installed files differ from the list"
 "$work/root/usr/bin/umbrixwin-render" --version | grep -q '^umbrixwin-render 1.0$' || fail "installed umbrixwin-render does not run"
+
+echo "== hicolor icon layout"
+hicolor=$work/root/usr/share/icons/hicolor
+index=/usr/share/icons/hicolor/index.theme
+for size in "${icon_sizes[@]}"; do
+  got=$(identify -format '%wx%h %m' "$hicolor/${size}x${size}/apps/umbrixwin.png")
+  [[ $got == "${size}x${size} PNG" ]] || fail "${size}x${size}/apps/umbrixwin.png is $got"
+done
+grep -q '<svg[^>]* viewBox="0 0 256 256"' "$hicolor/scalable/apps/umbrixwin.svg" || fail "scalable icon has no viewBox"
+# A desktop looks only in the folders its theme index lists (hicolor-icon-theme's, when installed).
+if [[ -f $index ]]; then
+  directories=$(sed -n 's/^Directories=//p' "$index" | tr ',' '\n')
+  for dir in "${icon_sizes[@]}"; do
+    grep -qx "${dir}x${dir}/apps" <<<"$directories" || fail "${dir}x${dir}/apps is not a folder of $index"
+  done
+  grep -qx 'scalable/apps' <<<"$directories" || fail "scalable/apps is not a folder of $index"
+else
+  echo "$index is missing (hicolor-icon-theme not installed): folders not compared with it"
+fi
 
 echo "== cpack -G DEB"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
@@ -53,5 +141,22 @@ echo "Depends: $depends"
 for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib"
 done
+[[ "$depends, $(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] || fail "qt6-wayland is neither in Depends nor in Recommends"
 [[ $(dpkg-deb -f "$deb" Package) == umbrixwin && $(dpkg-deb -f "$deb" Version) == 1.0-1 ]] || fail "name or version"
+zcat "$work/root/usr/share/doc/umbrixwin/changelog.Debian.gz" | head -1 | grep -q '^umbrixwin (1.0-1) ' ||
+  fail "changelog.Debian.gz does not begin with the package's version"
+
+echo "== lintian"
+if ! command -v lintian >/dev/null 2>&1; then
+  echo "lintian is not installed: the package is not checked with it (scripts/deps.sh test installs it)"
+else
+  # lintian warns on stderr that it runs as root; the tags are on stdout.
+  lintian --display-info --pedantic --show-overrides --fail-on none "$deb" 2>/dev/null | tee "$work/lintian.log"
+  while read -r kind _ tag _; do
+    case $kind in
+      E: | W:) fail "lintian: $kind $tag" ;;
+      I: | P: | O:) [[ -n ${allowed_tags[$tag]:-} ]] || fail "lintian: $kind $tag is not among the tags that may stay" ;;
+    esac
+  done <"$work/lintian.log"
+fi
 echo "OK"
