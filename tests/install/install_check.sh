@@ -143,6 +143,14 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
 done
 [[ "$depends, $(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] || fail "qt6-wayland is neither in Depends nor in Recommends"
 [[ $(dpkg-deb -f "$deb" Package) == umbrixwin && $(dpkg-deb -f "$deb" Version) == 1.0-1 ]] || fail "name or version"
+copyright=$work/root/usr/share/doc/umbrixwin/copyright
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" || fail "copyright is not DEP-5"
+grep -A1 '^Files: bitmaps/large_map.xbm$' "$copyright" | grep -q 'Natural Earth (public domain)' ||
+  fail "copyright does not give the Natural Earth coastlines' public-domain status"
+# The place data built into the programs keeps its attribution in the package.
+for files in $(sed -n 's/^Files: //p' "$src/data/places-attribution.txt"); do
+  grep -qx "Files: $files" "$copyright" || fail "copyright has no paragraph for $files"
+done
 zcat "$work/root/usr/share/doc/umbrixwin/changelog.Debian.gz" | head -1 | grep -q '^umbrixwin (1.0-1) ' ||
   fail "changelog.Debian.gz does not begin with the package's version"
 
