@@ -76,13 +76,15 @@ check_status() {
 }
 render=$build/render/umbrixwin-render
 umbrixwin=$build/shell/umbrixwin
-check_options umbrixwin-render "$("$render" --help)" "$src/data/umbrixwin-render.1"
-check_status umbrixwin-render 0 "$src/data/umbrixwin-render.1"
+status=0
+help=$("$render" --help) || status=$?
+check_options umbrixwin-render "$help" "$src/data/umbrixwin-render.1"
+check_status umbrixwin-render "$status" "$src/data/umbrixwin-render.1"
 status=0
 "$render" --no-such-option >/dev/null 2>&1 || status=$?
 check_status umbrixwin-render "$status" "$src/data/umbrixwin-render.1"
 status=0
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$umbrixwin" >/dev/null 2>&1 || status=$?
+timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$umbrixwin" >/dev/null 2>&1 || status=$?
 check_status umbrixwin "$status" "$src/data/umbrixwin.1"
 # umbrixwin answers --help without a window once it parses its command line; a program that
 # opens the clock instead is stopped after a few seconds and its options are not compared.
@@ -94,7 +96,8 @@ else
   check_options umbrixwin "$help" "$src/data/umbrixwin.1"
   check_status umbrixwin "$status" "$src/data/umbrixwin.1"
   status=0
-  env -u DISPLAY -u WAYLAND_DISPLAY "$umbrixwin" --no-such-option >/dev/null 2>&1 || status=$?
+  timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$umbrixwin" --no-such-option >/dev/null 2>&1 ||
+    status=$?
   check_status umbrixwin "$status" "$src/data/umbrixwin.1"
 fi
 for variable in TZ XDG_CONFIG_HOME QT_QPA_PLATFORM; do
