@@ -80,8 +80,9 @@ TEST(MainIcon, IsA32By32PictureOfAtMost16Colours) {
   EXPECT_EQ(qAlpha(icon.pixel(16, 16)), 255);
 }
 
-// The window's icon is the committed hicolor PNG at every size, and the desktop file name the
-// application gives (its Wayland app id) is the desktop entry whose Icon= is that icon.
+// The window's icon is the committed hicolor PNG at every size up to 128 px (the largest that
+// X11 takes), pixel for pixel, and the desktop file name the application gives (its Wayland
+// app id) is the desktop entry whose Icon= is that icon.
 TEST(WindowIcon, IsEveryHicolorPngAndTheDesktopEntryNamesIt) {
   int argc = 1;
   char name[] = "resources_test";
@@ -89,7 +90,10 @@ TEST(WindowIcon, IsEveryHicolorPngAndTheDesktopEntryNamesIt) {
   QGuiApplication app(argc, argv);
   registerResources();
   const QIcon icon = QGuiApplication::windowIcon();
-  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+  const QList<QSize> sizes = icon.availableSizes();
+  EXPECT_EQ(sizes.size(), 7);
+  for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
+    EXPECT_TRUE(sizes.contains(QSize(size, size))) << "case " << size;
     const QImage got = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
     const QImage want =
         QImage(QStringLiteral(UMBRIX_SOURCE_DIR "/data/icons/hicolor/%1x%1/apps/umbrixwin.png").arg(size))
