@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #ifdef UMBRIX_HAVE_SVG
@@ -68,13 +70,18 @@ TEST(Icons, EverySizeIsAGlobeWithDayLeftAndNightRight) {
 // Drawn at each size, not scaled up from a smaller one: the smaller icon stretched to the
 // larger size by repeating pixels differs from the larger one's own drawing.
 TEST(Icons, NoSizeIsASmallerOneScaledUp) {
+  double least = 255;
   for (const int size : kSizes) {
     for (const int smaller : kSizes) {
       if (smaller >= size) continue;
       const QImage up = iconAt(smaller).scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-      EXPECT_GT(meanDifference(up, iconAt(size)), 1.0) << "case " << size << " from " << smaller;
+      const double diff = meanDifference(up, iconAt(size));
+      least = std::min(least, diff);
+      // Repeated pixels of the same picture would give 0; 128 to 256 differs least, by about 1.
+      EXPECT_GT(diff, 0.25) << "case " << size << " from " << smaller;
     }
   }
+  std::printf("least mean channel difference from a smaller size scaled up: %.3f of 255\n", least);
 }
 
 #ifdef UMBRIX_HAVE_SVG
