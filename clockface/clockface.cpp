@@ -113,6 +113,11 @@ int bandOnScreen(int bandHeight, int clientHeight) {
   return static_cast<int>(share * static_cast<double>(clientHeight));
 }
 
+QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight) {
+  const int b = showTime ? bandOnScreen(bandHeight, clientHeight) : 0;
+  return QRect(0, 0, std::max(0, clientWidth), std::max(0, clientHeight - b));
+}
+
 void drawImage(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& map,
                bool showTime, int bandHeight, platform::RasterOp op) {
   auto mem = platform::Surface::createCompatible();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QRect>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,15 @@ int unscaledBandHeight();
 // Height in pixels of the band on a client area clientHeight pixels high:
 // trunc(bandHeight / (bandHeight + 320) * clientHeight).
 int bandOnScreen(int bandHeight, int clientHeight);
+
+// The rectangle of a client area clientWidth x clientHeight that drawImage covers with the map:
+// the rows above the band (all rows when showTime is off). The extras' layers go there.
+QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight);
+
+// How the extras' layers read on the display. Colour: shades, coloured and antialiased marks.
+// TwoColour: black and white only, for the monochrome look (twilight as ordered stipples, paths
+// inverting what is under them, marks outlined in the other colour).
+enum class Look : std::uint8_t { Colour, TwoColour };
 
 // Stretches the map raster over the client area (clientWidth x clientHeight) of dc, leaving
 // the bottom band rows free when showTime is set.

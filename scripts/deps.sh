@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing UmbrixWin need, only when missing.
 # Usage: scripts/deps.sh [run|test]   (test also brings Xvfb, xdotool, ImageMagick, strace and the packaging checks)
 set -euo pipefail
-need=(g++ cmake ninja-build qt6-base-dev libgl-dev libgeographiclib-dev pkg-config tzdata)
+need=(g++ cmake ninja-build qt6-base-dev libgl-dev libgeographiclib-dev liberfa-dev pkg-config tzdata)
 if [ "${1:-run}" = test ]; then
   need+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
          fonts-dejavu-core desktop-file-utils appstream dpkg-dev groff-base hyperfine strace)

@@ -14,6 +14,7 @@ icon_sizes=(16 22 24 32 48 64 128 256)
 expected=(
   usr/bin/umbrixwin
   usr/bin/umbrixwin-render
+  usr/bin/umbrixwin-sky
   usr/share/applications/umbrixwin.desktop
   usr/share/doc/umbrixwin/changelog.Debian.gz
   usr/share/doc/umbrixwin/copyright
@@ -21,6 +22,7 @@ expected=(
   usr/share/icons/hicolor/scalable/apps/umbrixwin.svg
   usr/share/lintian/overrides/umbrixwin
   usr/share/man/man1/umbrixwin-render.1.gz
+  usr/share/man/man1/umbrixwin-sky.1.gz
   usr/share/man/man1/umbrixwin.1.gz
   usr/share/metainfo/io.github.umbrixwin.UmbrixWin.metainfo.xml
 )
@@ -33,6 +35,10 @@ declare -A allowed_tags=(
   # (data/lintian-overrides says so to lintian).
   [initial-upload-closes-no-bugs]=1
 )
+# spelling-error-in-binary may stay only for words of the place data built into the programs
+# (GeoNames' city names such as Worthing or Alot, letters among the zones file's bytes), never
+# for a word of our own texts.
+place_words() { { cat "$src/data/cities.tsv"; strings -n 3 "$src/data/zones.bin"; } | tr -cs 'A-Za-z' '\n' | sort -u; }
 
 echo "== desktop entry"
 desktop-file-validate "$src/data/umbrixwin.desktop"
@@ -76,6 +82,14 @@ check_status() {
 }
 render=$build/render/umbrixwin-render
 umbrixwin=$build/shell/umbrixwin
+sky=$build/skyfacts/umbrixwin-sky
+status=0
+help=$("$sky" --help) || status=$?
+check_options umbrixwin-sky "$help" "$src/data/umbrixwin-sky.1"
+check_status umbrixwin-sky "$status" "$src/data/umbrixwin-sky.1"
+status=0
+"$sky" --no-such-option >/dev/null 2>&1 || status=$?
+check_status umbrixwin-sky "$status" "$src/data/umbrixwin-sky.1"
 status=0
 help=$("$render" --help) || status=$?
 check_options umbrixwin-render "$help" "$src/data/umbrixwin-render.1"
@@ -114,6 +128,7 @@ DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 (cd "$work/root" && find . -type f -printf '%P\n' | sort) >"$work/installed"
 diff -u "$work/expected" "$work/installed" || fail "installed files differ from the list"
 "$work/root/usr/bin/umbrixwin-render" --version | grep -q '^umbrixwin-render 1.0$' || fail "installed umbrixwin-render does not run"
+"$work/root/usr/bin/umbrixwin-sky" --version | grep -q '^umbrixwin-sky 1.0$' || fail "installed umbrixwin-sky does not run"
 
 echo "== hicolor icon layout"
 hicolor=$work/root/usr/share/icons/hicolor
@@ -163,10 +178,17 @@ if ! command -v lintian >/dev/null 2>&1; then
 else
   # lintian warns on stderr that it runs as root; the tags are on stdout.
   lintian --display-info --pedantic --show-overrides --fail-on none "$deb" 2>/dev/null | tee "$work/lintian.log"
-  while read -r kind _ tag _; do
+  place_words >"$work/place_words"
+  while read -r kind _ tag word _; do
     case $kind in
       E: | W:) fail "lintian: $kind $tag" ;;
-      I: | P: | O:) [[ -n ${allowed_tags[$tag]:-} ]] || fail "lintian: $kind $tag is not among the tags that may stay" ;;
+      I: | P: | O:)
+        if [[ $tag == spelling-error-in-binary ]]; then
+          grep -qxF -- "$word" "$work/place_words" || fail "lintian: $kind $tag '$word' is not a word of the place data"
+        else
+          [[ -n ${allowed_tags[$tag]:-} ]] || fail "lintian: $kind $tag is not among the tags that may stay"
+        fi
+        ;;
     esac
   done <"$work/lintian.log"
 fi

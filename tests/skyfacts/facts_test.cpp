@@ -1,0 +1,261 @@
+// umbrixwin-sky: the options (a place may start with a minus sign), the one-line errors and
+// status 2, the JSON object's shape and nulls, the table's local times, and the program run as
+// a user would.
+#include "skyfacts/facts.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/instant.h"
+
+namespace {
+
+constexpr std::int64_t kNow = 1782043200;  // 2026-06-21T12:00:00Z
+
+std::vector<std::string> listOf(const std::vector<const char*>& args) {
+  return {args.begin(), args.end()};
+}
+
+std::string joined(const std::vector<const char*>& args) {
+  std::string s;
+  for (const char* a : args) s += std::string(s.empty() ? "" : " ") + a;
+  return s;
+}
+
+TEST(Options, GoodArguments) {
+  struct Case {
+    std::vector<const char*> args;
+    double lat, lon;
+    std::int64_t when;
+    bool json;
+  } cases[] = {
+      {{"52.52,13.405"}, 52.52, 13.405, kNow, false},
+      {{"-33.92,18.42", "--json"}, -33.92, 18.42, kNow, true},
+      {{"--json", "-33.92,-18.42"}, -33.92, -18.42, kNow, true},
+      {{"-.5,3", "--at", "@0"}, -0.5, 3, 0, false},
+      {{"0,0", "--at=2026-06-21T14:00:00+02:00"}, 0, 0, kNow, false},
+      {{"--at", "2026-06-21T12:00:01Z", "90,-180"}, 90, -180, kNow + 1, false},
+      {{"-90,180", "--at", "now"}, -90, 180, kNow, false},
+      {{"+1, +2"}, 1, 2, kNow, false},
+      {{"Tokyo", "--json"}, 35.6895, 139.69171, kNow, true},
+  };
+  for (const Case& c : cases) {
+    const skyfacts::Parsed p = skyfacts::parseArguments(listOf(c.args), kNow);
+    ASSERT_EQ(p.kind, skyfacts::Parsed::Run) << "case '" << joined(c.args) << "': " << p.error;
+    EXPECT_EQ(p.request.place.lat, c.lat) << joined(c.args);
+    EXPECT_EQ(p.request.place.lon, c.lon) << joined(c.args);
+    EXPECT_EQ(p.request.when, c.when) << joined(c.args);
+    EXPECT_EQ(p.request.json, c.json) << joined(c.args);
+  }
+}
+
+// Bad input: one line on standard error, nothing on standard output, status 2.
+TEST(Options, BadInputIsOneLineAndStatusTwo) {
+  const std::vector<const char*> cases[] = {
+      {"91,0"},
+      {"-90.5,0"},
+      {"0,181"},
+      {"0,-180.01"},
+      {"abc"},
+      {"52.52"},
+      {"52.52,"},
+      {",13.4"},
+      {"1,2,3"},
+      {"nan,0"},
+      {"0,0", "--at"},
+      {"--at"},
+      {"0,0", "--at", "tomorrow"},
+      {"0,0", "--at", "@"},
+      {"0,0", "--at", "@12x"},
+      {"0,0", "--at="},
+      {"0,0", "--at", "1969-12-31T23:59:59Z"},
+      {"0,0", "--bogus"},
+      {"0,0", "-x"},
+      {"0,0", "--json", "--json"},
+      {"0,0", "--at", "now", "--at=now"},
+      {"--", "-1,2"},
+      {},
+      {"1,2", "-3,4"},
+      {"Xqzzyville"},
+  };
+  for (const auto& args : cases) {
+    std::string out, err;
+    const int status = skyfacts::run(listOf(args), kNow, QTimeZone::utc(), &out, &err);
+    EXPECT_EQ(status, 2) << "case '" << joined(args) << "'";
+    EXPECT_EQ(out, "") << "case '" << joined(args) << "'";
+    EXPECT_EQ(err.rfind("umbrixwin-sky: ", 0), 0u) << "case '" << joined(args) << "': " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "case '" << joined(args) << "': " << err;
+  }
+}
+
+TEST(Options, HelpAndVersion) {
+  for (const char* a : {"--help", "-h", "--version"}) {
+    std::string out, err;
+    EXPECT_EQ(skyfacts::run(listOf({a}), kNow, QTimeZone::utc(), &out, &err), 0) << a;
+    EXPECT_EQ(err, "") << a;
+    EXPECT_NE(out.find("umbrixwin-sky"), std::string::npos) << a;
+  }
+}
+
+QJsonObject jsonFor(double lat, double lon, std::int64_t when, std::string* raw = nullptr) {
+  const std::string s =
+      skyfacts::toJson(skyfacts::factsFor({.place = {lat, lon}, .when = when, .json = true}));
+  if (raw) *raw = s;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(s), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << s;
+  return doc.object();
+}
+
+// The object's keys in the documented order, and the quantities in the right frames: the
+// sub-points' latitudes are the declinations, the Moon's altitude is topocentric.
+TEST(Json, ShapeAndFrames) {
+  std::string raw;
+  const QJsonObject o = jsonFor(52.52, 13.405, kNow, &raw);
+  const char* keys[] = {"\"time\"",
+                        "\"place\"",
+                        "\"lat\"",
+                        "\"lon\"",
+                        "\"sun\"",
+                        "\"ra\"",
+                        "\"dec\"",
+                        "\"distance_au\"",
+                        "\"subpoint\"",
+                        "\"altitude\"",
+                        "\"azimuth\"",
+                        "\"moon\"",
+                        "\"distance_km\"",
+                        "\"illumination\"",
+                        "\"elongation\"",
+                        "\"phase\"",
+                        "\"day\"",
+                        "\"solar_noon\"",
+                        "\"sunrise\"",
+                        "\"sunset\"",
+                        "\"civil_dawn\"",
+                        "\"civil_dusk\"",
+                        "\"nautical_dawn\"",
+                        "\"nautical_dusk\"",
+                        "\"astronomical_dawn\"",
+                        "\"astronomical_dusk\"",
+                        "\"day_length_s\"",
+                        "\"polar\""};
+  std::size_t at = 0;
+  for (const char* k : keys) {
+    const std::size_t found = raw.find(k, at);
+    ASSERT_NE(found, std::string::npos) << "key " << k << " missing or out of order in " << raw;
+    at = found;
+  }
+  EXPECT_EQ(o["time"].toString(), "2026-06-21T12:00:00Z");
+  EXPECT_EQ(raw.find("{\"lat\": 52.52, \"lon\": 13.405}"), raw.find("\"place\"") + 9) << raw;
+  const QJsonObject sun = o["sun"].toObject(), moon = o["moon"].toObject(), day = o["day"].toObject();
+  EXPECT_NEAR(sun["subpoint"].toObject()["lat"].toDouble(), sun["dec"].toDouble(), 1e-6);
+  EXPECT_NEAR(moon["subpoint"].toObject()["lat"].toDouble(), moon["dec"].toDouble(), 1e-6);
+  const sky::Horizontal topo = sky::moonHorizontal(static_cast<double>(kNow), {52.52, 13.405});
+  EXPECT_NEAR(moon["altitude"].toDouble(), topo.altitude, 1e-5);
+  EXPECT_EQ(moon["phase"].toString(), "first quarter");
+  // Berlin at midsummer: no astronomical night, every other event present.
+  EXPECT_TRUE(day["astronomical_dawn"].isNull());
+  EXPECT_TRUE(day["astronomical_dusk"].isNull());
+  EXPECT_TRUE(day["polar"].isNull());
+  EXPECT_EQ(day["sunrise"].toString(), "2026-06-21T02:43:06Z");
+  EXPECT_EQ(day["sunset"].toString(), "2026-06-21T19:33:16Z");
+  const auto secs = [&](const char* key) {
+    return QDateTime::fromString(day[key].toString(), Qt::ISODate).toSecsSinceEpoch();
+  };
+  EXPECT_NEAR(day["day_length_s"].toDouble(), static_cast<double>(secs("sunset") - secs("sunrise")), 1.0);
+}
+
+TEST(Json, PolarDayAndNight) {
+  struct Case {
+    const char* name;
+    double lat, lon;
+    std::int64_t when;
+    const char* polar;  // nullptr: null
+    double dayLength;   // -1: not checked
+  } cases[] = {
+      {"Longyearbyen at midsummer", 78.22, 15.65, kNow, "day", 86400},
+      {"Longyearbyen at midwinter", 78.22, 15.65, 1797854400, "night", 0},  // 2026-12-21T12:00:00Z
+      {"McMurdo at midsummer", -77.85, 166.67, 1797854400, "day", 86400},
+      {"Cape Town at midwinter", -33.92, 18.42, kNow, nullptr, -1},
+  };
+  for (const Case& c : cases) {
+    const QJsonObject day = jsonFor(c.lat, c.lon, c.when)["day"].toObject();
+    if (c.polar) {
+      EXPECT_EQ(day["polar"].toString(), c.polar) << c.name;
+      EXPECT_TRUE(day["sunrise"].isNull() && day["sunset"].isNull()) << c.name;
+      EXPECT_EQ(day["day_length_s"].toDouble(), c.dayLength) << c.name;
+    } else {
+      EXPECT_TRUE(day["polar"].isNull()) << c.name;
+      EXPECT_TRUE(day["sunrise"].isString() && day["astronomical_dusk"].isString()) << c.name;
+    }
+  }
+}
+
+// The day around the first and the last instant that can be asked about spills into 1969 and
+// into the year 10000: every instant is still written out.
+TEST(Json, InstantsAtTheEndsOfTheRange) {
+  const QRegularExpression iso(QStringLiteral("^-?\\d{4,}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
+  for (const std::int64_t when : {cli::kEarliest, cli::kLatest}) {
+    for (const double lon : {-170.0, 170.0}) {
+      const QJsonObject day = jsonFor(0, lon, when)["day"].toObject();
+      for (const QString& key : day.keys()) {
+        if (key == u"day_length_s" || key == u"polar") continue;
+        EXPECT_TRUE(iso.match(day[key].toString()).hasMatch())
+            << key.toStdString() << " at " << when << ", lon " << lon << ": '"
+            << day[key].toString().toStdString() << "'";
+      }
+    }
+  }
+}
+
+// The table shows the caller's clock time with its zone; the JSON stays in UTC.
+TEST(Table, LocalTimeInTheGivenZone) {
+  const skyfacts::Facts f = skyfacts::factsFor({.place = {52.52, 13.405}, .when = kNow});
+  const std::string berlin = skyfacts::toTable(f, QTimeZone("Europe/Berlin"));
+  EXPECT_NE(berlin.find("Sunrise            2026-06-21 04:43:06 CEST"), std::string::npos) << berlin;
+  EXPECT_NE(berlin.find("Astronomical dawn  none"), std::string::npos) << berlin;
+  const std::string utc = skyfacts::toTable(f, QTimeZone::utc());
+  EXPECT_NE(utc.find("Sunrise            2026-06-21 02:43:06 UTC"), std::string::npos) << utc;
+  // A city is named with its country beside its coordinates.
+  const skyfacts::Parsed p = skyfacts::parseArguments(listOf({"Tokyo"}), kNow);
+  ASSERT_EQ(p.kind, skyfacts::Parsed::Run) << p.error;
+  const std::string tokyo = skyfacts::toTable(skyfacts::factsFor(p.request), QTimeZone("Asia/Tokyo"));
+  EXPECT_EQ(tokyo.rfind("Place              Tokyo JP (35.6895, 139.69171)\n", 0), 0u) << tokyo;
+}
+
+// The installed program, with a place that starts with a minus sign and with bad input.
+TEST(Program, RunsAsAUserWould) {
+  struct Case {
+    QStringList args;
+    int status;
+    bool json;  // standard output is one JSON object; else it is empty and stderr one line
+  } cases[] = {
+      {{"-33.92,18.42", "--at", "@1782043200", "--json"}, 0, true},
+      {{"91,0"}, 2, false},
+      {{"0,0", "--at"}, 2, false},
+  };
+  for (const Case& c : cases) {
+    QProcess p;
+    p.start(QStringLiteral(UMBRIXWIN_SKY), c.args);
+    ASSERT_TRUE(p.waitForFinished(30000)) << c.args.join(' ').toStdString();
+    const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+    EXPECT_EQ(p.exitCode(), c.status) << c.args.join(' ').toStdString();
+    if (c.json) {
+      EXPECT_TRUE(QJsonDocument::fromJson(out).isObject()) << out.toStdString();
+      EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    } else {
+      EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+      EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    }
+  }
+}
+
+}  // namespace
