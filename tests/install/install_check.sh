@@ -53,6 +53,9 @@ appstreamcli validate --no-net --strict "$metainfo" | tee "$work/appstream.log"
 for type in homepage bugtracker; do
   grep -q "<url type=\"$type\">https://" "$metainfo" || fail "metainfo has no $type URL"
 done
+# The licences are ours and those of the place data built into the programs.
+licence=$(sed -n '/^\[appstream\]$/{n;p}' "$src/data/places-attribution.txt")
+grep -qF "<project_license>$licence</project_license>" "$metainfo" || fail "project_license is not $licence"
 # The screenshot's URL names the picture committed under docs/.
 shot=$(sed -n 's|.*<image[^>]*>.*/main/\(docs/[^<]*\)</image>.*|\1|p' "$metainfo")
 [[ -n $shot && -f $src/$shot ]] || fail "metainfo screenshot '$shot' is not a file of the repository"
