@@ -6,6 +6,8 @@ need=(g++ cmake ninja-build qt6-base-dev libgl-dev libgeographiclib-dev liberfa-
 if [ "${1:-run}" = test ]; then
   need+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
          fonts-dejavu-core desktop-file-utils appstream dpkg-dev groff-base hyperfine strace)
+  # The package and icon checks: lintian, the hicolor theme's list of folders, SVG drawing.
+  need+=(lintian hicolor-icon-theme qt6-svg-dev)
   # Node.js and npm regenerate the coastline bitmap in a check; any installed copy will do.
   command -v npm >/dev/null 2>&1 || need+=(nodejs npm)
 fi
