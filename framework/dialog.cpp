@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "framework/window_p.h"
 
@@ -26,12 +27,19 @@ std::map<std::string, const char* const*, std::less<>>& icons() {
   return registry;
 }
 
+// Tooltips of controls, by template name and control id.
+std::map<std::pair<std::string, int>, QString>& toolTips() {
+  static std::map<std::pair<std::string, int>, QString> registry;
+  return registry;
+}
+
 // The desktop's sans-serif font stands in for the old "Helv" (and for an unknown face).
 QFont dialogFont(const DialogTemplate& t) {
   QFont f;
   const std::string_view face = t.fontFace != nullptr ? t.fontFace : "";
-  f.setFamily(face.empty() || face == "Helv" || face == "MS Sans Serif" ? QStringLiteral("Sans Serif")
-                                                                       : QString::fromUtf8(face.data(), qsizetype(face.size())));
+  f.setFamily(face.empty() || face == "Helv" || face == "MS Sans Serif"
+                  ? QStringLiteral("Sans Serif")
+                  : QString::fromUtf8(face.data(), qsizetype(face.size())));
   f.setStyleHint(QFont::SansSerif);
   f.setPointSize(t.fontPoints > 0 ? t.fontPoints : 8);
   return f;
@@ -113,6 +121,9 @@ void build(TemplateDialog& dlg, const DialogTemplate& t, const DialogUnits& du) 
         break;
       }
     }
+    if (const auto tip = toolTips().find({std::string(t.name != nullptr ? t.name : ""), c.id});
+        tip != toolTips().end())
+      w->setToolTip(tip->second);
     w->setObjectName(QStringLiteral("control%1").arg(c.id));
     w->setProperty("controlId", c.id);
     w->setFocusPolicy(c.tabStop ? Qt::TabFocus : Qt::NoFocus);
@@ -122,8 +133,19 @@ void build(TemplateDialog& dlg, const DialogTemplate& t, const DialogUnits& du) 
 
 }  // namespace
 
-void RegisterDialogTemplate(const DialogTemplate& t) { templates()[t.name] = t; }
-void RegisterIcon(const IconResource& icon) { icons()[icon.name] = icon.xpm; }
+void RegisterDialogTemplate(const DialogTemplate& t) {
+  templates()[t.name] = t;
+}
+void RegisterIcon(const IconResource& icon) {
+  icons()[icon.name] = icon.xpm;
+}
+void RegisterControlToolTip(std::string_view templateName, int controlId, std::string_view text) {
+  const std::pair<std::string, int> key(std::string(templateName), controlId);
+  if (text.empty())
+    toolTips().erase(key);
+  else
+    toolTips()[key] = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 TDialog::TDialog(TWindow* parent, const char* templateName)
     : parent_(parent), templateName_(templateName != nullptr ? templateName : "") {}

@@ -370,6 +370,9 @@ class TDialog {
 // Templates and icons are registered by the resources library at start-up.
 void RegisterDialogTemplate(const DialogTemplate& t);
 void RegisterIcon(const IconResource& icon);
+// Gives control controlId of the template named templateName a tooltip (plain text, lines
+// separated by '\n'), shown when the pointer rests on it; an empty text removes it.
+void RegisterControlToolTip(std::string_view templateName, int controlId, std::string_view text);
 
 class TApplication {
  public:

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "framework/framework.h"
+#include "places/attribution.h"
 #include "resources/resources.h"
 
 namespace {
@@ -44,5 +45,8 @@ void setWindowIcon() {
 void registerResources() {
   platform::RegisterDialogTemplate(resources::kAbout);
   platform::RegisterIcon(resources::kMainIcon);
+  // The licence line tells, on hover, the licences of the built-in place data.
+  platform::RegisterControlToolTip(resources::kAbout.name, resources::kAboutLicenceId,
+                                   places::dataAttribution(u"about").toStdString());
   setWindowIcon();
 }

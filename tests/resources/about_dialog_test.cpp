@@ -190,3 +190,20 @@ TEST(AboutDialog, RulesClearTheTextsTheyRunPast) {
 }
 
 }  // namespace
+
+namespace {
+
+// The licence line names, on hover, the place data's licences: ODbL for the zone boundaries,
+// CC BY 4.0 for GeoNames.
+TEST(AboutDialog, TheLicenceLineTellsThePlaceDataLicences) {
+  withAboutOpen([](QDialog* dlg) {
+    QWidget* licence = dlg->findChild<QWidget*>(QStringLiteral("control%1").arg(resources::kAboutLicenceId));
+    ASSERT_NE(licence, nullptr);
+    const QString tip = licence->toolTip();
+    for (const char* needle :
+         {"Open Database License", "OpenStreetMap contributors", "GeoNames", "CC BY 4.0"})
+      EXPECT_TRUE(tip.contains(QLatin1String(needle))) << needle << " in " << tip.toStdString();
+  });
+}
+
+}  // namespace
