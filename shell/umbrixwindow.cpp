@@ -273,12 +273,12 @@ std::string placeAt(const platform::Rect& map, platform::Point p) {
 
 void TUmbrixWindow::WMSetHome(platform::Message&) {
   extras_.home = placeAt(mapRect(), extrasMenuAt_);
-  applyExtras();
+  placesChanged();
 }
 
 void TUmbrixWindow::WMSetDx(platform::Message&) {
   extras_.dx = placeAt(mapRect(), extrasMenuAt_);
-  applyExtras();
+  placesChanged();
 }
 
 void TUmbrixWindow::resolvePlaces() {
@@ -315,6 +315,7 @@ bool TUmbrixWindow::toggleExtra(std::uint16_t command) {
     if (s.command != command) continue;
     extras_.*s.field = !(extras_.*s.field);
     applyExtras();
+    placesChanged();
     return true;
   }
   return false;
@@ -323,8 +324,10 @@ bool TUmbrixWindow::toggleExtra(std::uint16_t command) {
 void TUmbrixWindow::applyExtras() {
   SetAlwaysOnTop(extras_.onTop);
   if (!extras_.hoverTip) showHover({-1, -1});
+}
+
+void TUmbrixWindow::placesChanged() {
   resolvePlaces();
-  if (!exists() || !mapBitmap) return;
   std::unique_ptr<platform::Surface> dc = GetDC();
   DrawImage(*dc);
   ReleaseDC(std::move(dc));

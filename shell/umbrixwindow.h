@@ -90,6 +90,8 @@ class TUmbrixWindow : public platform::TWindow {
   // Fills places_ from extras_; a text that does not resolve is left out, told once on
   // standard error.
   void resolvePlaces();
+  // Resolves the places again and redraws the map with them.
+  void placesChanged();
   // The map's rectangle in the client area, where the places layer and the hover go.
   platform::Rect mapRect() const;
   // Shows (or moves, or with the point off the map hides) the hover tooltip at client point p.
