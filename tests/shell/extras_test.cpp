@@ -28,7 +28,6 @@ using platform::Message;
 using shelltest::clearProfile;
 using shelltest::profileText;
 
-
 void writeProfile(const std::string& text) {
   std::ofstream(platform::ProfilePath()) << text;
 }
