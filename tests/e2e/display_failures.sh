@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# umbrixwin ($1) where the window system cannot be had: no display named, one named that is not
+# running, a platform plugin that does not exist or is not installed, an X server that refuses
+# the connection, and an X server that goes away while the clock runs. Each must end with
+# status 1 (not Qt's abort, 134) and exactly one line on the standard error stream, which names
+# what failed and what to do. The X server cases need Xvfb and xauth and are skipped without.
+set -uo pipefail
+program=$(realpath "$1")
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -m 700 "$work/runtime"
+fail=0
+
+# check NAME WANT [VAR=VALUE ...] [-- PROGRAM]: runs the program with only the given display
+# variables and fails unless it exits 1 with one line on standard error that contains WANT.
+check() {
+  local name=$1 want=$2 err rc lines
+  shift 2
+  local prog=$program vars=()
+  while [[ $# -gt 0 ]]; do
+    if [[ $1 == -- ]]; then
+      prog=$2
+      shift 2
+    else
+      vars+=("$1")
+      shift
+    fi
+  done
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM -u XAUTHORITY \
+    -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" "${vars[@]}" \
+    timeout 20 "$prog" 2>&1 >/dev/null)
+  rc=$?
+  report "$name" "$want" "$rc" "$err"
+}
+
+report() {
+  local name=$1 want=$2 rc=$3 err=$4 lines
+  lines=$(printf '%s' "$err" | grep -c '')
+  if [[ $rc -ne 1 || $lines -ne 1 || $err != "umbrixwin: "*"$want"* ]]; then
+    echo "FAIL $name: want status 1 and one line \"umbrixwin: ...$want...\"; got status $rc and $lines lines:" >&2
+    printf '%s\n' "$err" >&2
+    fail=1
+  else
+    echo "ok   $name: $err"
+  fi
+}
+
+check "no display named" "no display; set DISPLAY or WAYLAND_DISPLAY"
+check "no server at DISPLAY" "no X display at :987" DISPLAY=:987
+check "no compositor at WAYLAND_DISPLAY" "no Wayland compositor at umbrixwin-none" \
+  QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=umbrixwin-none
+check "platform plugin that does not exist" 'no Qt platform plugin "bogus"' QT_QPA_PLATFORM=bogus
+
+# A Qt whose plugin folder has only the X11 plugin, as on a system without qt6-wayland: a
+# copy of the program beside a qt.conf that points Qt at that folder.
+plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
+mkdir -p "$work/nowayland/plugins/platforms"
+cp "$program" "$work/nowayland/umbrixwin"
+ln -s "$plugins/platforms/libqxcb.so" "$work/nowayland/plugins/platforms/"
+printf '[Paths]\nPlugins=%s\n' "$work/nowayland/plugins" >"$work/nowayland/qt.conf"
+check "Wayland session without the Wayland plugin" "install qt6-wayland" \
+  WAYLAND_DISPLAY=wayland-0 -- "$work/nowayland/umbrixwin"
+check "Wayland plugin asked for but missing" "install qt6-wayland" \
+  QT_QPA_PLATFORM=wayland -- "$work/nowayland/umbrixwin"
+
+# An X server that admits only the holders of its cookie, as the user's server does for a
+# program run with sudo.
+if ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null; then
+  echo "skip X server cases: Xvfb or xauth is not installed (scripts/deps.sh test installs them)"
+  exit $fail
+fi
+touch "$work/good" "$work/wrong"
+exec 3>"$work/displayno"
+Xvfb -displayfd 3 -auth "$work/good" -nolisten tcp -screen 0 1024x768x24 2>"$work/xvfb.log" &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do
+  [[ -s $work/displayno ]] && break
+  sleep 0.1
+done
+display=:$(head -n1 "$work/displayno")
+if [[ $display == : ]]; then
+  echo "FAIL Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+xauth -q -f "$work/good" add "$display" . "$(mcookie)"
+xauth -q -f "$work/wrong" add "$display" . "$(mcookie)"
+check "X server refusing: no XAUTHORITY file" "refused the connection" DISPLAY="$display" \
+  XAUTHORITY="$work/missing" HOME="$work"
+check "X server refusing: wrong cookie" "refused the connection" DISPLAY="$display" XAUTHORITY="$work/wrong"
+
+# The server goes while the clock runs: the clock is up once its window shows.
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" XAUTHORITY="$work/good" \
+  XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" "$program" 2>"$work/lost.err" &
+clock=$!
+for _ in $(seq 100); do
+  command -v xdotool >/dev/null || { sleep 2; break; }
+  DISPLAY="$display" XAUTHORITY="$work/good" xdotool search --onlyvisible --pid "$clock" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null
+xvfb=
+for _ in $(seq 100); do
+  kill -0 "$clock" 2>/dev/null || break
+  sleep 0.1
+done
+kill -9 "$clock" 2>/dev/null
+wait "$clock"
+rc=$?
+report "X server gone while running" "lost the connection to the X server at $display" "$rc" "$(cat "$work/lost.err")"
+exit $fail
