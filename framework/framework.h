@@ -12,7 +12,8 @@
 // Wayland: a client cannot place its own window. There a right-button press in the client area
 // starts the compositor's interactive move instead of arriving as WM_RBUTTONDOWN (so a drag
 // handler written for placing the window itself never sees it), and moves asked of
-// EndDeferWindowPos are ignored by the compositor.
+// EndDeferWindowPos are ignored by the compositor. Nor does the compositor say where a window
+// is: there a window's place (Attr.X, Attr.Y, GetWindowRect) is the last one asked for.
 #pragma once
 
 #include <cstdint>
@@ -197,7 +198,7 @@ class TWindow {
   TApplication* application() const { return application_; }
 
   // Window-system operations on this window.
-  Rect GetWindowRect() const;   // outer rectangle, screen
+  Rect GetWindowRect() const;   // outer rectangle, screen (on Wayland: at the place asked for)
   Rect GetClientRect() const;   // (0, 0, client width, client height)
   Point ClientToScreen(Point p) const;
   // Starts (or restarts) timer id: WM_TIMER with wParam = id every milliseconds ms while the
