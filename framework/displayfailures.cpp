@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,10 @@ std::string startFailure(const QString& fatal) {
 }
 
 [[noreturn]] void fail(const std::string& what) {
+  // Qt's Wayland plugin reports a lost connection from its event thread and from the main
+  // thread at once: the first report is written and ends the process, a second waits here.
+  static std::mutex once;
+  once.lock();
   const std::string line = reporter.program + ": " + what + "\n";
   writeAll(reporter.stderrCopy >= 0 ? reporter.stderrCopy : STDERR_FILENO, line.data(), line.size());
   ::_exit(1);  // not exit(): Qt is half made or half gone, and nothing is left to save

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # umbrixwin ($1) where the window system cannot be had: no display named, one named that is not
 # running, a platform plugin that does not exist or is not installed, an X server that refuses
-# the connection, and an X server that goes away while the clock runs. Each must end with
-# status 1 (not Qt's abort, 134) and exactly one line on the standard error stream, which names
-# what failed and what to do. The X server cases need Xvfb and xauth and are skipped without.
+# the connection, and an X server or a Wayland compositor that goes away while the clock runs.
+# Each must end with status 1 (not Qt's abort, 134) and exactly one line on the standard error
+# stream, which names what failed and what to do. The X server cases need Xvfb and xauth, the
+# lost compositor weston; each is skipped with a message without them.
 set -uo pipefail
 program=$(realpath "$1")
 work=$(mktemp -d)
-xvfb=
+xvfb= weston=
 cleanup() {
   [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+  [[ -n $weston ]] && kill "$weston" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -67,6 +69,35 @@ check "Wayland session without the Wayland plugin" "install qt6-wayland" \
   WAYLAND_DISPLAY=wayland-0 -- "$work/nowayland/umbrixwin"
 check "Wayland plugin asked for but missing" "install qt6-wayland" \
   QT_QPA_PLATFORM=wayland -- "$work/nowayland/umbrixwin"
+
+# A compositor that goes while the clock runs (Qt's Wayland plugin reports it from two threads).
+if command -v weston >/dev/null; then
+  XDG_RUNTIME_DIR="$work/runtime" weston --backend=headless-backend.so --no-config --socket=gone \
+    --idle-time=0 >"$work/weston.log" 2>&1 &
+  weston=$!
+  for _ in $(seq 100); do
+    [[ -S $work/runtime/gone ]] && break
+    sleep 0.1
+  done
+  env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=gone \
+    XDG_CONFIG_HOME="$work/config" "$program" 2>"$work/lostwl.err" &
+  clock=$!
+  sleep 2
+  kill "$weston"
+  wait "$weston" 2>/dev/null
+  weston=
+  for _ in $(seq 100); do
+    kill -0 "$clock" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$clock" 2>/dev/null
+  wait "$clock"
+  rc=$?
+  report "Wayland compositor gone while running" "lost the connection to the Wayland compositor at gone" "$rc" \
+    "$(cat "$work/lostwl.err")"
+else
+  echo "skip the lost compositor: weston is not installed (scripts/deps.sh test installs it)"
+fi
 
 # An X server that admits only the holders of its cookie, as the user's server does for a
 # program run with sudo.
