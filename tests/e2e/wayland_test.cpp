@@ -1,6 +1,9 @@
-// The clock in a Wayland-only session (run by run_wayland.sh under a headless weston: no X
-// server, no DISPLAY, WAYLAND_DISPLAY set), looked at through weston-screenshooter: the real
-// umbrixwin starts and stays up, and the window opens from and saves its profile as on X11.
+// The clock in a Wayland-only session (run by run_wayland.sh under a private weston: no X
+// server for the clock, no DISPLAY, WAYLAND_DISPLAY set), looked at through
+// weston-screenshooter: the real umbrixwin starts and stays up, the window opens from and
+// saves its profile as on X11, and (where weston runs inside an X server whose pointer
+// xdotool moves, named by UMBRIX_POINTER_DISPLAY) right-drag and frame-drag go through the
+// compositor.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "resources/resources.h"
@@ -24,6 +28,7 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kGrey = 0xFFC0C0C0;
 
 // Polls cond every 100 ms for up to seconds; true once it holds.
 bool waitFor(const std::function<bool()>& cond, double seconds) {
@@ -80,6 +85,55 @@ bool showsTheClock(const QImage& img, std::string* why) {
   return true;
 }
 
+// The band's grey run along a row through its text (the first row with red in it, plus one),
+// or nothing when no band shows: its ends move and stretch with the window's client area.
+struct Band {
+  int left = 0, right = 0, y = 0;  // right: one past the run's last pixel
+};
+std::optional<Band> findBand(const QImage& img) {
+  for (int y = 0; y + 1 < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      if (img.pixel(x, y) != kRed) continue;
+      Band b{x, x, y + 1};
+      const auto inBand = [&](int at) { return img.pixel(at, b.y) == kGrey || img.pixel(at, b.y) == kRed; };
+      while (b.left > 0 && inBand(b.left - 1)) --b.left;
+      while (b.right < img.width() && inBand(b.right)) ++b.right;
+      return b;
+    }
+  return std::nullopt;
+}
+
+std::string describe(const std::optional<Band>& b) {
+  if (!b) return "no band";
+  return "band x " + std::to_string(b->left) + ".." + std::to_string(b->right) + " at y " +
+         std::to_string(b->y);
+}
+
+// xdotool on the X server weston runs in.
+void pointer(const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", qEnvironmentVariable("UMBRIX_POINTER_DISPLAY"));
+  p.setProcessEnvironment(env);
+  p.start("xdotool", args);
+  if (!p.waitForFinished(10000))
+    ADD_FAILURE() << "xdotool " << args.join(' ').toStdString() << ": did not finish";
+}
+
+// Presses button at (x, y), moves by (dx, dy) in steps and releases it.
+void drag(int button, int x, int y, int dx, int dy) {
+  const QString b = QString::number(button);
+  pointer({"mousemove", QString::number(x), QString::number(y)});
+  QThread::msleep(200);
+  pointer({"mousedown", b});
+  QThread::msleep(200);
+  for (int i = 1; i <= 5; ++i) {
+    pointer({"mousemove", QString::number(x + dx * i / 5), QString::number(y + dy * i / 5)});
+    QThread::msleep(60);
+  }
+  pointer({"mouseup", b});
+}
+
 QString profileText(const QString& dir) {
   QFile f(dir + "/UmbrixWin.ini");
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -99,6 +153,59 @@ TEST(Wayland, ClockStartsAndStaysUp) {
       << "the clock did not show: " << why;
   EXPECT_FALSE(clock.waitForFinished(3000)) << "ended with status " << clock.exitCode();
   EXPECT_TRUE(showsTheClock(screenshot("wayland-later.png"), &why)) << "3 s on: " << why;
+  clock.terminate();
+  clock.waitForFinished();
+}
+
+// A Wayland client cannot place its own window: the right-button drag must be the
+// compositor's move, and the frame drag its resize (or our own, which Wayland allows).
+TEST(Wayland, RightDragMovesAndFrameDragResizesThroughTheCompositor) {
+  if (!qEnvironmentVariableIsSet("UMBRIX_POINTER_DISPLAY"))
+    GTEST_SKIP() << "needs weston with a pointer: the wayland_pointer test runs it";
+  QTemporaryDir config;
+  QProcess clock;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", config.path());
+  env.remove("UMBRIX_POINTER_DISPLAY");
+  clock.setProcessEnvironment(env);
+  clock.setProcessChannelMode(QProcess::ForwardedChannels);
+  clock.start(qEnvironmentVariable("UMBRIXWIN"), {});
+  ASSERT_TRUE(clock.waitForStarted());
+  std::optional<Band> band;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return (band = findBand(screenshot("wayland-drag-start.png"))) && band->right - band->left >= 600;
+      },
+      15))
+      << describe(band);
+
+  constexpr int dx = 100, dy = 50;
+  drag(3, band->left + 300, band->y - 100, dx, dy);
+  const Band moved{band->left + dx, band->right + dx, band->y + dy};
+  std::optional<Band> now;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        now = findBand(screenshot("wayland-moved.png"));
+        return now && now->left == moved.left && now->right == moved.right && now->y == moved.y;
+      },
+      5))
+      << "want " << describe(moved) << ", got " << describe(now);
+
+  // The band's grey run goes on into the frame, whose outer line ends it: press just inside.
+  ASSERT_TRUE(now);
+  constexpr int grow = 60;
+  drag(1, now->right - 1, now->y - 100, grow, 0);
+  std::optional<Band> wider;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        wider = findBand(screenshot("wayland-resized.png"));
+        return wider && std::abs(wider->left - now->left) <= 2 &&
+               std::abs(wider->right - (now->right + grow)) <= 2;
+      },
+      5))
+      << "band stretched by the resize, its ends within 2 pixels; want the right end near "
+      << now->right + grow << ", got " << describe(wider);
+  EXPECT_EQ(clock.state(), QProcess::Running);
   clock.terminate();
   clock.waitForFinished();
 }
