@@ -40,6 +40,32 @@ check() {
   report "$name" "$want" "$rc" "$err"
 }
 
+# lost SERVER_PID NAME WANT VAR=VALUE ...: starts the clock with the given variables, waits for
+# its first paint, ends the server and checks what the clock then says, its first-paint line
+# (UMBRIXWIN_TRACE_FIRST_PAINT, the sign that it is up) left out.
+lost() {
+  local server=$1 name=$2 want=$3 clock rc
+  shift 3
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
+    XDG_CONFIG_HOME="$work/config" UMBRIXWIN_TRACE_FIRST_PAINT=1 "$@" "$program" 2>"$work/lost.err" &
+  clock=$!
+  for _ in $(seq 300); do
+    grep -q '^first-paint ' "$work/lost.err" && break
+    sleep 0.1
+  done
+  grep -q '^first-paint ' "$work/lost.err" || echo "$name: the clock did not paint within 30 s" >&2
+  kill "$server"
+  wait "$server" 2>/dev/null
+  for _ in $(seq 100); do
+    kill -0 "$clock" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$clock" 2>/dev/null
+  wait "$clock"
+  rc=$?
+  report "$name" "$want" "$rc" "$(grep -v '^first-paint ' "$work/lost.err")"
+}
+
 report() {
   local name=$1 want=$2 rc=$3 err=$4 lines
   lines=$(printf '%s' "$err" | grep -c '')
@@ -79,22 +105,9 @@ if command -v weston >/dev/null; then
     [[ -S $work/runtime/gone ]] && break
     sleep 0.1
   done
-  env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=gone \
-    XDG_CONFIG_HOME="$work/config" "$program" 2>"$work/lostwl.err" &
-  clock=$!
-  sleep 2
-  kill "$weston"
-  wait "$weston" 2>/dev/null
+  lost "$weston" "Wayland compositor gone while running" \
+    "lost the connection to the Wayland compositor at gone" WAYLAND_DISPLAY=gone
   weston=
-  for _ in $(seq 100); do
-    kill -0 "$clock" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -9 "$clock" 2>/dev/null
-  wait "$clock"
-  rc=$?
-  report "Wayland compositor gone while running" "lost the connection to the Wayland compositor at gone" "$rc" \
-    "$(cat "$work/lostwl.err")"
 else
   echo "skip the lost compositor: weston is not installed (scripts/deps.sh test installs it)"
 fi
@@ -126,24 +139,8 @@ check "X server refusing: no XAUTHORITY file" "refused the connection" DISPLAY="
   XAUTHORITY="$work/missing" HOME="$work"
 check "X server refusing: wrong cookie" "refused the connection" DISPLAY="$display" XAUTHORITY="$work/wrong"
 
-# The server goes while the clock runs: the clock is up once its window shows.
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" XAUTHORITY="$work/good" \
-  XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" "$program" 2>"$work/lost.err" &
-clock=$!
-for _ in $(seq 100); do
-  command -v xdotool >/dev/null || { sleep 2; break; }
-  DISPLAY="$display" XAUTHORITY="$work/good" xdotool search --onlyvisible --pid "$clock" >/dev/null 2>&1 && break
-  sleep 0.1
-done
-kill "$xvfb"
-wait "$xvfb" 2>/dev/null
+# The server goes while the clock runs.
+lost "$xvfb" "X server gone while running" "lost the connection to the X server at $display" \
+  DISPLAY="$display" XAUTHORITY="$work/good"
 xvfb=
-for _ in $(seq 100); do
-  kill -0 "$clock" 2>/dev/null || break
-  sleep 0.1
-done
-kill -9 "$clock" 2>/dev/null
-wait "$clock"
-rc=$?
-report "X server gone while running" "lost the connection to the X server at $display" "$rc" "$(cat "$work/lost.err")"
 exit $fail
