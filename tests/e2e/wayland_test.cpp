@@ -158,8 +158,9 @@ TEST(Wayland, ClockStartsAndStaysUp) {
 }
 
 // A Wayland client cannot place its own window: the right-button drag must be the
-// compositor's move, and the frame drag its resize (or our own, which Wayland allows).
-TEST(Wayland, RightDragMovesAndFrameDragResizesThroughTheCompositor) {
+// compositor's move, and the frame drag its resize (or our own, which Wayland allows). The
+// menu's Exit then ends the clock as on X11.
+TEST(Wayland, RightDragFrameDragAndExitThroughTheCompositor) {
   if (!qEnvironmentVariableIsSet("UMBRIX_POINTER_DISPLAY"))
     GTEST_SKIP() << "needs weston with a pointer: the wayland_pointer test runs it";
   QTemporaryDir config;
@@ -205,9 +206,17 @@ TEST(Wayland, RightDragMovesAndFrameDragResizesThroughTheCompositor) {
       5))
       << "band stretched by the resize, its ends within 2 pixels; want the right end near "
       << now->right + grow << ", got " << describe(wider);
-  EXPECT_EQ(clock.state(), QProcess::Running);
-  clock.terminate();
-  clock.waitForFinished();
+  ASSERT_EQ(clock.state(), QProcess::Running);
+
+  // Exit from the menu (its fourth item) ends the clock with status 0: in the sanitizer build
+  // that includes the leak check of a Wayland session.
+  pointer({"mousemove", QString::number(now->left + 200), QString::number(now->y - 150), "click", "1"});
+  QThread::msleep(500);
+  screenshot("wayland-menu.png");
+  pointer({"key", "--delay", "80", "Down", "Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(clock.waitForFinished(15000)) << "Exit ended the clock";
+  EXPECT_EQ(clock.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(clock.exitCode(), 0);
 }
 
 // ---- The window in this process, on the Wayland platform --------------------------------------
