@@ -128,6 +128,7 @@ std::string startFailure(const QString& fatal) {
   if (x && w)
     return "no X display at " + display + " and no Wayland compositor at " + wayland +
            "; check DISPLAY and WAYLAND_DISPLAY";
+  if (x && !haveX) return "no X display named (QT_QPA_PLATFORM asks for X11); set DISPLAY";
   if (x) return "no X display at " + display + "; check DISPLAY";
   if (w) return "no Wayland compositor at " + wayland + "; check WAYLAND_DISPLAY and XDG_RUNTIME_DIR";
   if (!reporter.failed.empty())

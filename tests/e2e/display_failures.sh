@@ -80,6 +80,7 @@ report() {
 
 check "no display named" "no display; set DISPLAY or WAYLAND_DISPLAY"
 check "no server at DISPLAY" "no X display at :987" DISPLAY=:987
+check "X11 asked for, no DISPLAY" "no X display named" QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY=wayland-0
 check "no compositor at WAYLAND_DISPLAY" "no Wayland compositor at umbrixwin-none" \
   QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=umbrixwin-none
 check "platform plugin that does not exist" 'no Qt platform plugin "bogus"' QT_QPA_PLATFORM=bogus
