@@ -29,6 +29,14 @@ char* fallbackArgv[] = {fallbackName, nullptr};
 
 TApplication* currentApplication() { return latestApplication; }
 
+namespace {
+
+// The QApplication of a Wayland session, kept from the TApplication's end until the process
+// ends (see ~TApplication); reachable from here, so that the leak checker does not count it.
+QApplication* keptApplication = nullptr;
+
+}  // namespace
+
 // ---- TApplication ---------------------------------------------------------------------------
 
 struct TApplication::Impl {
@@ -59,6 +67,12 @@ TApplication::~TApplication() {
   delete MainWindow;  // a main window that was never closed
   MainWindow = nullptr;
   if (latestApplication == this) latestApplication = nullptr;
+  // Qt 6.4's Wayland plugin can deadlock when its display is destroyed (the main thread waits
+  // for the plugin's event thread, which waits for a read the main thread prepared), and the
+  // program then never ends after Exit. Nothing is left to do when the application goes, so
+  // on Wayland it is left for the end of the process.
+  if (impl_->ownApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    keptApplication = impl_->ownApp.release();
 }
 
 int TApplication::Run() {

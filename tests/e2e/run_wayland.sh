@@ -3,7 +3,7 @@
 # renderer, its screenshot protocol on), WAYLAND_DISPLAY naming it, no DISPLAY and no
 # QT_QPA_PLATFORM, so that Qt finds its platform as on a Wayland desktop. Weston is headless;
 # with --pointer it runs instead as a window of a private Xvfb server, whose pointer and
-# keyboard xdotool works and weston passes on: UMBRIX_POINTER_DISPLAY names that server (the clock never sees
+# keyboard xdotool works and weston passes on (keys while its window has the X focus): UMBRIX_POINTER_DISPLAY names that server (the clock never sees
 # it). Exits 77 (CTest: skipped) when a tool is missing (scripts/deps.sh test installs them)
 # or weston cannot start here.
 set -uo pipefail
@@ -49,8 +49,6 @@ if [[ $backend == x11-backend.so ]]; then
   xdotool mousemove 0 0
   sleep 0.2
   xdotool mousemove 1 1 mousemove 0 0
-  # And it takes keys only while its window has the X keyboard focus.
-  xdotool search --name '^Weston Compositor' windowfocus >/dev/null 2>&1
   pointer=(UMBRIX_POINTER_DISPLAY="$DISPLAY")
 fi
 env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_SOCKET XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" \
