@@ -121,7 +121,8 @@ if ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null; then
 fi
 touch "$work/good" "$work/wrong"
 exec 3>"$work/displayno"
-Xvfb -displayfd 3 -auth "$work/good" -nolisten tcp -screen 0 1024x768x24 2>"$work/xvfb.log" &
+# -noreset: the refused clients must not leave the server resetting when the next one comes.
+Xvfb -displayfd 3 -auth "$work/good" -nolisten tcp -noreset -screen 0 1024x768x24 2>"$work/xvfb.log" &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 100); do
