@@ -210,18 +210,13 @@ TEST(Wayland, RightDragFrameDragAndExitThroughTheCompositor) {
 
   // Exit from the menu (its fourth item) ends the clock with status 0: in the sanitizer build
   // that includes the leak check of a Wayland session. Weston takes keys only while its window
-  // has the X keyboard focus; on a busy machine the menu may not be up for the first keys, so
-  // the menu is closed and opened again up to three times.
+  // has the X keyboard focus.
   pointer({"search", "--classname", "^weston", "windowfocus", "--sync"});
-  for (int attempt = 0; attempt < 3 && clock.state() == QProcess::Running; ++attempt) {
-    pointer({"key", "Escape"});
-    pointer({"mousemove", QString::number(now->left + 200), QString::number(now->y - 150), "click", "1"});
-    QThread::msleep(700);
-    screenshot("wayland-menu-" + QString::number(attempt) + ".png");
-    pointer({"key", "--delay", "100", "Down", "Down", "Down", "Down", "Return"});
-    clock.waitForFinished(5000);
-  }
-  ASSERT_EQ(clock.state(), QProcess::NotRunning) << "Exit ended the clock";
+  pointer({"mousemove", QString::number(now->left + 200), QString::number(now->y - 150), "click", "1"});
+  QThread::msleep(700);
+  screenshot("wayland-menu.png");
+  pointer({"key", "--delay", "100", "Down", "Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(clock.waitForFinished(15000)) << "Exit ended the clock";
   EXPECT_EQ(clock.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(clock.exitCode(), 0);
 }
