@@ -111,8 +111,11 @@ QByteArray drawAndEncode(render::Options& options, int bandHeight) {
   try {
     if (options.format == render::Format::Pbm)
       return render::encodePbm(render::renderMap(options.when, options.invert));
+    if (options.format == render::Format::Pgm)
+      return render::renderClasses(options.when, options.width, options.height);
     return render::encodePng(render::renderPicture(options.when, options.width, options.height,
-                                                   options.showTime, options.invert, bandHeight));
+                                                   options.showTime, options.invert, bandHeight,
+                                                   {options.twilight, options.sun, options.moon}));
   } catch (const std::bad_alloc&) {
     return {};  // a buffer that could not grow: the same lack of memory as a null image
   }

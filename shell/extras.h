@@ -15,6 +15,11 @@ inline constexpr const char* kExtrasSection = "Extras";
 
 struct Extras {
   bool onTop = false;  // the window stays above other windows
+  // The sky over the map: twilight in place of the classic lit region, and markers where the
+  // Sun and the Moon stand overhead.
+  bool twilight = false;
+  bool sun = false;
+  bool moon = false;
 };
 
 // One on/off extra: its key in [Extras] ("1" on, "0" off), its option (--NAME), its text in the

@@ -89,7 +89,9 @@ TUmbrixWindow::~TUmbrixWindow() {
   KillTimer(kTimerId);
 }
 
-const char* TUmbrixWindow::GetClassName() { return kAppTitle; }
+const char* TUmbrixWindow::GetClassName() {
+  return kAppTitle;
+}
 
 void TUmbrixWindow::GetWindowClass(platform::WindowClass& wc) {
   platform::TWindow::GetWindowClass(wc);
@@ -134,7 +136,76 @@ void TUmbrixWindow::Paint(platform::Surface& dc) {
 void TUmbrixWindow::DrawImage(platform::Surface& dc) {
   if (!mapBitmap) return;
   const platform::Rect client = GetClientRect();
-  clockface::drawImage(dc, client.width(), client.height(), *mapBitmap, showTime != 0, bandHeight, ropCode);
+  const QRect area = mapRect();
+  // The layers in their order: the map (classic, or twilight in its place), then the Sun's and
+  // the Moon's markers.
+  if (!drawTwilight(dc, area, area))
+    clockface::drawImage(dc, client.width(), client.height(), *mapBitmap, showTime != 0, bandHeight, ropCode);
+  drawMarkers(dc, area);
+}
+
+// Where the Sun and the Moon stand at utc (seconds since 1970).
+TUmbrixWindow::SkyNow TUmbrixWindow::skyAt(std::int64_t utc) {
+  const auto t = static_cast<double>(utc);
+  return {sky::subSolarPoint(t), sky::subLunarPoint(t), sky::moonPhase(t)};
+}
+
+bool TUmbrixWindow::skyOn() const {
+  return extras_.twilight || extras_.sun || extras_.moon;
+}
+
+QRect TUmbrixWindow::mapRect() const {
+  const platform::Rect client = GetClientRect();
+  return clockface::mapArea(client.width(), client.height(), showTime != 0, bandHeight);
+}
+
+// Copies part (client pixels, within area) of the twilight picture, pixel for pixel: the picture
+// is kept at the map area's size, so that its stipples sit on the screen's grid. The picture is
+// made or remade, whole, when the area's size differs. False, drawing nothing, while twilight is
+// off, before the first map update, or when the picture cannot be had (the classic map shows).
+bool TUmbrixWindow::drawTwilight(platform::Surface& dc, const QRect& area, const QRect& part) {
+  if (!extras_.twilight || !skyNow_ || area.isEmpty()) return false;
+  if (!twilight_.raster() || twilight_.width() != area.width() || twilight_.height() != area.height()) {
+    const clockface::Look look =
+        ropCode == platform::RasterOp::NotSrcCopy ? clockface::Look::TwoColour : clockface::Look::Colour;
+    if (!twilight_.resize(area.width(), area.height(), look)) return false;
+    twilightPixels_ = twilight_.update(skyNow_->sun);
+  }
+  auto mem = platform::Surface::createCompatible();
+  mem->attach(twilight_.raster());
+  dc.stretchCopy(part.x(), part.y(), part.width(), part.height(), *mem, part.x() - area.x(),
+                 part.y() - area.y(), part.width(), part.height(), ropCode);
+  mem->attach(nullptr);
+  return true;
+}
+
+// The markers that are on, over what dc shows of area; drawn in the backing image itself, so
+// the caller has copied at least their boxes (markerBounds) for the window to show them.
+void TUmbrixWindow::drawMarkers(platform::Surface& dc, const QRect& area) {
+  QImage* target = dc.target();
+  if (!skyNow_ || target == nullptr) return;
+  if (extras_.sun) clockface::drawSunMarker(*target, area, skyNow_->sun);
+  if (extras_.moon) clockface::drawMoonMarker(*target, area, skyNow_->moon, skyNow_->phase);
+}
+
+// After a map update with twilight on and its picture at the area's size: brings the picture
+// up to date and shows only what changed, the pixels whose class changed and the markers'
+// old and new boxes. False when the whole map is to be drawn instead.
+bool TUmbrixWindow::redrawSkyChanges(platform::Surface& dc, const std::optional<SkyNow>& before) {
+  const QRect area = mapRect();
+  if (!extras_.twilight || !before || !skyNow_ || !twilight_.raster() || twilight_.width() != area.width() ||
+      twilight_.height() != area.height())
+    return false;
+  twilightPixels_ = twilight_.update(skyNow_->sun);
+  QRect dirty = twilight_.changedRect().translated(area.topLeft());
+  if (extras_.sun)
+    dirty |= clockface::markerBounds(area, before->sun) | clockface::markerBounds(area, skyNow_->sun);
+  if (extras_.moon)
+    dirty |= clockface::markerBounds(area, before->moon) | clockface::markerBounds(area, skyNow_->moon);
+  if (dirty.isEmpty()) return true;
+  drawTwilight(dc, area, dirty);
+  drawMarkers(dc, area);
+  return true;
 }
 
 void TUmbrixWindow::DrawText(platform::Surface& dc) {
@@ -175,7 +246,10 @@ void TUmbrixWindow::WMTimer(platform::Message&) {
     updimage(*mem, Current);
     mem->attach(nullptr);
   }
-  DrawImage(*dc);
+  mapShaded_ = true;
+  const std::optional<SkyNow> skyShown = skyNow_;
+  if (skyOn()) skyNow_ = skyAt(Current->now);
+  if (!redrawSkyChanges(*dc, skyShown)) DrawImage(*dc);
   ReleaseDC(std::move(dc));
   SetClassCursor(previous);
   platform::SetCursor(previous);
@@ -199,7 +273,9 @@ void TUmbrixWindow::WMLButtonDown(platform::Message& msg) {
   trackMenu(ClientToScreen(msg.point()));
 }
 
-void TUmbrixWindow::WMMButtonDown(platform::Message& msg) { trackExtrasMenu(ClientToScreen(msg.point())); }
+void TUmbrixWindow::WMMButtonDown(platform::Message& msg) {
+  trackExtrasMenu(ClientToScreen(msg.point()));
+}
 
 void TUmbrixWindow::trackExtrasMenu(platform::Point screen) {
   platform::PopupMenu menu;
@@ -212,12 +288,23 @@ bool TUmbrixWindow::toggleExtra(std::uint16_t command) {
     if (s.command != command) continue;
     extras_.*s.field = !(extras_.*s.field);
     applyExtras();
+    if (mapShaded_) {  // the map as the extras now ask for it
+      std::unique_ptr<platform::Surface> dc = GetDC();
+      DrawImage(*dc);
+      ReleaseDC(std::move(dc));
+    }
     return true;
   }
   return false;
 }
 
-void TUmbrixWindow::applyExtras() { SetAlwaysOnTop(extras_.onTop); }
+void TUmbrixWindow::applyExtras() {
+  SetAlwaysOnTop(extras_.onTop);
+  // A sky layer switched on after the first map update shows at once, for the clock's instant.
+  if (!skyOn() || !mapShaded_) return;
+  skyNow_ = skyAt(Current->now);
+  if (extras_.twilight && twilight_.raster()) twilightPixels_ = twilight_.update(skyNow_->sun);
+}
 
 void TUmbrixWindow::WMKeyDown(platform::Message& msg) {
   // F10 (Shift+F10 too) and the Menu key open the menu at the client area's top left.

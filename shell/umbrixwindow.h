@@ -3,9 +3,12 @@
 // Exit; also F10, Shift+F10 and the Menu key); right button: drag the window.
 #pragma once
 
+#include <QRect>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "clockface/skylayer.h"
 #include "daynight/daynight.h"
 #include "framework/framework.h"
 #include "shell/extras.h"
@@ -25,7 +28,7 @@ class TUmbrixWindow : public platform::TWindow {
   ~TUmbrixWindow() override;
 
   // Stretches the map raster over the client area above the band (all of it when the band
-  // is hidden).
+  // is hidden), or the twilight picture in its place, and draws the layers that are on over it.
   virtual void DrawImage(platform::Surface& dc);
   // When the band is shown: writes the current time line into the band raster and stretches
   // it over the bottom of the client area.
@@ -74,16 +77,33 @@ class TUmbrixWindow : public platform::TWindow {
   // Makes the window show what extras_ asks for.
   void applyExtras();
 
-  std::unique_ptr<platform::Raster> mapBitmap;   // 640 x 320, 1 bit per pixel: the shaded map
-  std::unique_ptr<platform::Raster> textBitmap;  // 640 x bandHeight, colour: the time band
-  std::int16_t dragging = 0;                     // a right-button drag is in progress
-  platform::Point dragAnchor = {0, 0};           // last pointer position of the drag, screen
+  // The sky's layers (twilight, Sun, Moon); see umbrixwindow.cpp.
+  struct SkyNow {
+    sky::Geo sun;          // sub-solar point, degrees
+    sky::Geo moon;         // sub-lunar point, degrees
+    sky::MoonPhase phase;  // the Moon's, for its marker
+  };
+  static SkyNow skyAt(std::int64_t utc);
+  bool skyOn() const;
+  QRect mapRect() const;
+  bool drawTwilight(platform::Surface& dc, const QRect& area, const QRect& part);
+  void drawMarkers(platform::Surface& dc, const QRect& area);
+  bool redrawSkyChanges(platform::Surface& dc, const std::optional<SkyNow>& before);
+
+  std::unique_ptr<platform::Raster> mapBitmap;               // 640 x 320, 1 bit per pixel: the shaded map
+  std::unique_ptr<platform::Raster> textBitmap;              // 640 x bandHeight, colour: the time band
+  std::int16_t dragging = 0;                                 // a right-button drag is in progress
+  platform::Point dragAnchor = {0, 0};                       // last pointer position of the drag, screen
   platform::RasterOp ropCode = platform::RasterOp::SrcCopy;  // every copy to the screen
-  std::int16_t showTime = 1;                     // the time band is shown
-  std::int16_t bandHeight = 0;                   // unscaled band height: menu-bar height + 5
+  std::int16_t showTime = 1;                                 // the time band is shown
+  std::int16_t bandHeight = 0;                               // unscaled band height: menu-bar height + 5
   platform::Cursor waitCursor = platform::Cursor::Hourglass;
   Extras extras_;
-  std::int16_t tickCount_ = 0;                   // see tickCount(); wraps 32767 -> -32768
+  std::int16_t tickCount_ = 0;           // see tickCount(); wraps 32767 -> -32768
+  bool mapShaded_ = false;               // a map update has run
+  std::optional<SkyNow> skyNow_;         // at the last map update while a sky layer was on
+  clockface::TwilightPicture twilight_;  // of the map area, for skyNow_->sun once drawn
+  long twilightPixels_ = 0;              // pixels the picture's last update wrote
 };
 
 namespace shelltesthooks {
