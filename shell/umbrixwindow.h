@@ -99,7 +99,9 @@ class TUmbrixWindow : public platform::TWindow {
   std::int16_t bandHeight = 0;                               // unscaled band height: menu-bar height + 5
   platform::Cursor waitCursor = platform::Cursor::Hourglass;
   Extras extras_;
-  std::int16_t tickCount_ = 0;           // see tickCount(); wraps 32767 -> -32768
+  std::int16_t tickCount_ = 0;  // see tickCount(); wraps 32767 -> -32768
+
+  // The sky's layers.
   bool mapShaded_ = false;               // a map update has run
   std::optional<SkyNow> skyNow_;         // at the last map update while a sky layer was on
   clockface::TwilightPicture twilight_;  // of the map area, for skyNow_->sun once drawn
