@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kBand = 24;                   // any band height serves these tests
-constexpr std::int64_t kJ2000 = 946728000;  // 2000-01-01T12:00:00Z: sub-sun column 321
+constexpr int kBand = 24;                       // any band height serves these tests
+constexpr std::int64_t kJ2000 = 946728000;      // 2000-01-01T12:00:00Z: sub-sun column 321
 constexpr std::int64_t kSolstice = 1782043200;  // 2026-06-21T12:00:00Z
 
 // Fraction of white pixels in the (2r+1)^2 block around (cx, cy).
@@ -25,7 +25,9 @@ double whiteShare(const QImage& img, int cx, int cy, int r) {
   return static_cast<double>(white) / all;
 }
 
-int rowOf(double latitude) { return static_cast<int>((90.0 - latitude) * kMapHeight / 180.0); }
+int rowOf(double latitude) {
+  return static_cast<int>((90.0 - latitude) * kMapHeight / 180.0);
+}
 
 TEST(RenderPicture, DaylightIsCentredOnTheSubSunPoint) {
   // J2000: sub-sun column 321, declination -23.0; the lit region shows as white background.
@@ -82,6 +84,31 @@ TEST(RenderPicture, RepeatedRendersInOneProcessDoNotInfluenceEachOther) {
   (void)render::renderMap(kSolstice + 3 * 3600, false);
   const QImage again = render::renderPicture(kJ2000, 640, 344, true, false, kBand);
   EXPECT_TRUE(first == again);
+}
+
+// The sky's layers go over the map area only, in the display's look: grey twilight tones in
+// colour, black and white stipples with --invert; the band stays as it was.
+TEST(RenderPicture, SkyLayersCoverTheMapInTheLookOfTheDisplay) {
+  for (const bool invert : {false, true}) {
+    const QImage classic = render::renderPicture(kSolstice, 640, 320 + kBand, true, invert, kBand);
+    const QImage sky =
+        render::renderPicture(kSolstice, 640, 320 + kBand, true, invert, kBand, {true, true, true});
+    ASSERT_EQ(sky.size(), classic.size());
+    EXPECT_EQ(sky.copy(0, 320, 640, kBand), classic.copy(0, 320, 640, kBand))
+        << "invert " << invert << ": band";
+    int changed = 0, grey = 0;
+    for (int y = 0; y < 320; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const QRgb p = sky.pixel(x, y) & 0xFFFFFF;
+        changed += p != (classic.pixel(x, y) & 0xFFFFFF) ? 1 : 0;
+        grey += p != 0xFFFFFF && p != 0 ? 1 : 0;
+      }
+    EXPECT_GT(changed, 5000) << "invert " << invert << ": twilight over the map";
+    if (invert)
+      EXPECT_EQ(grey, 0) << "two-colour look: black and white only";
+    else
+      EXPECT_GT(grey, 5000) << "colour look: twilight tones";
+  }
 }
 
 TEST(RenderMap, IsThePictureWithoutBandUnscaledAndItsPbmSaysTheSame) {
