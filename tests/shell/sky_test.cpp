@@ -106,6 +106,14 @@ int differing(const QImage& a, const QImage& b) {
   return n;
 }
 
+// Keeps image as NAME.png in the folder UMBRIX_SHELL_SHOTS names, when it is set: the
+// window's two-colour look, which no virtual X server of 1 bit can show end to end.
+void keepShot(const char* name, const QImage& image) {
+  const QString dir = qEnvironmentVariable("UMBRIX_SHELL_SHOTS");
+  if (dir.isEmpty()) return;
+  EXPECT_TRUE(image.save(dir + "/" + name + ".png")) << name;
+}
+
 class SkyWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -195,6 +203,9 @@ TEST_F(SkyWindow, SwitchedFromTheMenuAndOffAgainTheClassicMapComesBack) {
     const int sunPixels = differing(twilight, sun);
     EXPECT_GT(sunPixels, 20) << look << ": the Sun's marker shows";
     EXPECT_EQ(sunPixels, differing(twilight.copy(marker), sun.copy(marker))) << look << ": only in its box";
+    w.command(commandOf("Moon"));
+    keepShot(twoColour ? "window-sky-two-colour" : "window-sky-colour", w.shown());
+    w.command(commandOf("Moon"));
 
     w.command(commandOf("Twilight"));
     w.command(commandOf("Sun"));
