@@ -141,6 +141,8 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
       return fail("--twilight, --sun and --moon do not apply to .pbm: it holds the classic map raster");
   } else if (endsWithNoCase(out, ".pgm")) {
     p.options.format = Format::Pgm;
+    if (p.options.invert || p.options.sun || p.options.moon)
+      return fail("--invert, --sun and --moon do not apply to .pgm: it holds the twilight classes alone");
   } else if (endsWithNoCase(out, ".png") || writesThrough(out)) {
     p.options.format = Format::Png;
   } else {

@@ -144,10 +144,16 @@ void TUmbrixWindow::DrawImage(platform::Surface& dc) {
   drawMarkers(dc, area);
 }
 
-// Where the Sun and the Moon stand at utc (seconds since 1970).
-TUmbrixWindow::SkyNow TUmbrixWindow::skyAt(std::int64_t utc) {
+// Where the Sun stands at utc (seconds since 1970), and the Moon when its marker is on (its
+// ephemeris costs as much again as the Sun's).
+TUmbrixWindow::SkyNow TUmbrixWindow::skyAt(std::int64_t utc) const {
   const auto t = static_cast<double>(utc);
-  return {sky::subSolarPoint(t), sky::subLunarPoint(t), sky::moonPhase(t)};
+  SkyNow now{sky::subSolarPoint(t), {}, {}};
+  if (extras_.moon) {
+    now.moon = sky::subLunarPoint(t);
+    now.phase = sky::moonPhase(t);
+  }
+  return now;
 }
 
 bool TUmbrixWindow::skyOn() const {

@@ -80,10 +80,10 @@ class TUmbrixWindow : public platform::TWindow {
   // The sky's layers (twilight, Sun, Moon); see umbrixwindow.cpp.
   struct SkyNow {
     sky::Geo sun;          // sub-solar point, degrees
-    sky::Geo moon;         // sub-lunar point, degrees
+    sky::Geo moon;         // sub-lunar point, degrees; while the Moon's marker is on
     sky::MoonPhase phase;  // the Moon's, for its marker
   };
-  static SkyNow skyAt(std::int64_t utc);
+  SkyNow skyAt(std::int64_t utc) const;
   bool skyOn() const;
   QRect mapRect() const;
   bool drawTwilight(platform::Surface& dc, const QRect& area, const QRect& part);

@@ -40,6 +40,7 @@ TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
       {"flag with value", {"--invert=yes", "-o", "a.png"}, "unknown option"},
       {"pbm is never scaled", {"--size", "100x100", "-o", "a.pbm"}, "--size does not apply"},
       {"pbm is the classic map", {"--moon", "-o", "a.pbm"}, "do not apply to .pbm"},
+      {"pgm is the classes alone", {"--invert", "-o", "a.pgm"}, "do not apply to .pgm"},
       {"all good",
        {"--at", "@1782043200", "--size", "1x16384", "--no-time", "--invert", "-o", "A.PNG"},
        nullptr},
