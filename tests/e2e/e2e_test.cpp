@@ -690,5 +690,6 @@ TEST(EndToEnd, TwilightFromTheProfileAndOffFromTheExtrasMenu) {
       },
       15))
       << "twilight off: the classic map";
-  EXPECT_LE(badMapRows(shot, cx, cy), 2 * 14) << "rows other than the classic map's: the two markers' only";
+  // Each marker (radius 5 and two rings of 1 px) spans at most 15 rows.
+  EXPECT_LE(badMapRows(shot, cx, cy), 2 * 15) << "rows other than the classic map's: the two markers' only";
 }
