@@ -13,7 +13,7 @@
 #
 # Xvfb runs with -noreset: on a desktop other clients (the window manager, the panel) keep
 # the X server up, whereas a bare Xvfb resets whenever its last client goes, and the next
-# start would wait out that reset.
+# start would wait out that reset. STARTUP_XVFB_RESET=1 leaves -noreset out, to see that case.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$(realpath "${1:-build/release/shell/umbrixwin}")
@@ -23,7 +23,9 @@ baseline=$(realpath -m "${3:-build/release/bench/qtbaseline}")
 if [[ -z ${UMBRIX_BENCH_IN_XVFB:-} ]]; then
   command -v xvfb-run >/dev/null || { echo "startup.sh: xvfb-run is needed (apt-get install xvfb)" >&2; exit 1; }
   export UMBRIX_BENCH_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$bin" "$runs" "$baseline"
+  noreset=-noreset
+  [[ -n ${STARTUP_XVFB_RESET:-} ]] && noreset=
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 $noreset" "$0" "$bin" "$runs" "$baseline"
 fi
 
 work=$(mktemp -d)

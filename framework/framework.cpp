@@ -1,21 +1,10 @@
-// The application object and its message loop, popup menus, message boxes, system metrics
-// and the check for a reachable display.
+// The application object and its message loop, popup menus, message boxes, system metrics.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-
-#include <cerrno>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -31,113 +20,6 @@ TApplication* latestApplication = nullptr;
 
 QWidget* widgetOf(TWindow* w) { return w != nullptr ? w->impl() : nullptr; }
 
-// ---- Is there a display? --------------------------------------------------------------------
-
-// The connection that found the display, kept open until Qt has made its own. An X server with
-// no other client resets itself when its last connection closes; closing the probe at once
-// would make Qt's connection wait out that reset (some 40 ms) or, if it lands in the middle
-// of it, be dropped, which aborts the start.
-class HeldProbe {
- public:
-  HeldProbe() = default;
-  HeldProbe(const HeldProbe&) = delete;
-  HeldProbe& operator=(const HeldProbe&) = delete;
-  ~HeldProbe() { release(); }
-  void hold(int fd) {
-    release();
-    fd_ = fd;
-  }
-  void release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-HeldProbe heldProbe;
-
-// Whether fd is a connection; if so it is held until the next probe or the next TApplication.
-bool keep(int fd) {
-  if (fd < 0) return false;
-  heldProbe.hold(fd);
-  return true;
-}
-
-// Each connect* function gives the connected descriptor, or -1.
-int connectUnix(const std::string& path, bool abstract) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const std::size_t offset = abstract ? 1 : 0;  // abstract names start with a NUL byte
-  if (path.size() + offset >= sizeof addr.sun_path) return -1;
-  std::memcpy(addr.sun_path + offset, path.data(), path.size());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) return fd;
-  ::close(fd);
-  return -1;
-}
-
-int connectTcp(const std::string& host, int port) {
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
-  int connected = -1;
-  for (addrinfo* a = found; a != nullptr && connected < 0; a = a->ai_next) {
-    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    if (fd < 0) continue;
-    // A host that does not answer must not hold up the start for the system's connect timeout.
-    bool ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-    if (!ok && errno == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
-      int error = 0;
-      socklen_t len = sizeof error;
-      ok = ::poll(&p, 1, 2000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
-    }
-    if (ok)
-      connected = fd;
-    else
-      ::close(fd);
-  }
-  ::freeaddrinfo(found);
-  return connected;
-}
-
-// DISPLAY is [host]:number[.screen]; a local server listens on /tmp/.X11-unix/X<number>
-// (also as an abstract socket on Linux), a remote one on TCP port 6000 + number.
-bool x11Reachable() {
-  const char* env = std::getenv("DISPLAY");
-  if (env == nullptr || *env == '\0') return false;
-  const std::string display = env;
-  if (display.front() == '/') return keep(connectUnix(display, false));
-  const std::size_t colon = display.rfind(':');
-  if (colon == std::string::npos) return false;
-  std::string host = display.substr(0, colon);
-  if (const std::size_t slash = host.find('/'); slash != std::string::npos) host = host.substr(slash + 1);
-  const std::string rest = display.substr(colon + 1);
-  char* end = nullptr;
-  const long number = std::strtol(rest.c_str(), &end, 10);
-  if (end == rest.c_str() || number < 0 || number > 65535 - 6000) return false;
-  if (host.empty() || host == "unix") {
-    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-    return keep(connectUnix(path, true)) || keep(connectUnix(path, false));
-  }
-  return keep(connectTcp(host, 6000 + static_cast<int>(number)));
-}
-
-bool waylandReachable() {
-  if (const char* fd = std::getenv("WAYLAND_SOCKET"); fd != nullptr && *fd != '\0') return true;
-  const char* env = std::getenv("WAYLAND_DISPLAY");
-  const std::string name = env != nullptr && *env != '\0' ? env : "wayland-0";
-  if (name.front() == '/') return keep(connectUnix(name, false));
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || *runtime == '\0') return false;
-  return keep(connectUnix(std::string(runtime) + "/" + name, false));
-}
-
 // argc must outlive the QApplication made from it.
 int fallbackArgc = 1;
 char fallbackName[] = "application";
@@ -146,6 +28,14 @@ char* fallbackArgv[] = {fallbackName, nullptr};
 }  // namespace
 
 TApplication* currentApplication() { return latestApplication; }
+
+namespace {
+
+// The QApplication of a Wayland session, kept from the TApplication's end until the process
+// ends (see ~TApplication); reachable from here, so that the leak checker does not count it.
+QApplication* keptApplication = nullptr;
+
+}  // namespace
 
 // ---- TApplication ---------------------------------------------------------------------------
 
@@ -161,11 +51,11 @@ TApplication::TApplication(const char* name, int argc, char** argv, int showComm
   if (QApplication::instance() == nullptr) {
     impl_->argc = argc;
     const bool haveArgs = argc > 0 && argv != nullptr;
+    holdStartOutput();
     impl_->ownApp = std::make_unique<QApplication>(haveArgs ? impl_->argc : fallbackArgc,
                                                    haveArgs ? argv : fallbackArgv);
+    releaseStartOutput();
   }
-  // Qt holds its own connection to the window system now.
-  heldProbe.release();
   // Hidden windows and message boxes come and go before the main window shows; only the
   // main window's destruction ends the loop.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -177,16 +67,12 @@ TApplication::~TApplication() {
   delete MainWindow;  // a main window that was never closed
   MainWindow = nullptr;
   if (latestApplication == this) latestApplication = nullptr;
-}
-
-bool TApplication::displayAvailable() {
-  const char* env = std::getenv("QT_QPA_PLATFORM");
-  const std::string chosen = env != nullptr ? env : "";
-  const bool anyServer = chosen.empty();
-  const bool wantsX = anyServer || chosen.find("xcb") != std::string::npos;
-  const bool wantsWayland = anyServer || chosen.find("wayland") != std::string::npos;
-  if (!wantsX && !wantsWayland) return true;  // offscreen, minimal, vnc, eglfs ...: no server
-  return (wantsX && x11Reachable()) || (wantsWayland && waylandReachable());
+  // Qt 6.4's Wayland plugin can deadlock when its display is destroyed (the main thread waits
+  // for the plugin's event thread, which waits for a read the main thread prepared), and the
+  // program then never ends after Exit. Nothing is left to do when the application goes, so
+  // on Wayland it is left for the end of the process.
+  if (impl_->ownApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    keptApplication = impl_->ownApp.release();
 }
 
 int TApplication::Run() {

@@ -12,7 +12,8 @@
 // Wayland: a client cannot place its own window. There a right-button press in the client area
 // starts the compositor's interactive move instead of arriving as WM_RBUTTONDOWN (so a drag
 // handler written for placing the window itself never sees it), and moves asked of
-// EndDeferWindowPos are ignored by the compositor.
+// EndDeferWindowPos are ignored by the compositor. Nor does the compositor say where a window
+// is: there a window's place (Attr.X, Attr.Y, GetWindowRect) is the last one asked for.
 #pragma once
 
 #include <cstdint>
@@ -197,7 +198,7 @@ class TWindow {
   TApplication* application() const { return application_; }
 
   // Window-system operations on this window.
-  Rect GetWindowRect() const;   // outer rectangle, screen
+  Rect GetWindowRect() const;   // outer rectangle, screen (on Wayland: at the place asked for)
   Rect GetClientRect() const;   // (0, 0, client width, client height)
   Point ClientToScreen(Point p) const;
   // Starts (or restarts) timer id: WM_TIMER with wParam = id every milliseconds ms while the
@@ -370,17 +371,10 @@ void RegisterIcon(const IconResource& icon);
 class TApplication {
  public:
   // Uses the running QApplication, or makes one from argc/argv (which must outlive this
-  // object). Making one aborts the process when no display can be opened: ask
-  // displayAvailable() first.
+  // object). Making one when the window system cannot be started ends the process: with
+  // Qt's abort, or with one line and status 1 after ReportDisplayFailures.
   TApplication(const char* name, int argc, char** argv, int showCommand);
   virtual ~TApplication();
-
-  // Whether the window system Qt will use can be reached: a non-windowing platform named in
-  // QT_QPA_PLATFORM (offscreen, minimal, vnc ...), an X server at DISPLAY that accepts a
-  // connection, or a Wayland compositor at WAYLAND_DISPLAY. Call before constructing. The
-  // connection that answered stays open until a TApplication is made (or the process ends),
-  // so that a server with no other client does not reset itself before Qt connects.
-  static bool displayAvailable();
 
   // Creates the main window object and stores it in MainWindow.
   virtual void InitMainWindow() = 0;
@@ -400,6 +394,14 @@ class TApplication {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// From this call on, a window system that cannot be started (no such platform plugin, no
+// display, a server that refuses the connection) or a display connection lost while running
+// ends the process at once with exit status 1 and one line "<program>: <what failed>; <what to
+// do>" on the standard error stream, instead of Qt's abort and its several lines. While a
+// TApplication makes its QApplication, everything else written to the standard error stream
+// is held back and written once the application exists. Call before making the TApplication.
+void ReportDisplayFailures(std::string_view program);
 
 // ---- Test hooks -----------------------------------------------------------------------------
 

@@ -410,7 +410,9 @@ bool TWindow::Dispatch(Message& msg) {
       }
       return true;
     case WM_MOVE:
-      if (impl_ && !impl_->isMinimized() && !impl_->isMaximized()) {
+      // A Wayland compositor does not tell a client where its window is (Qt reports 0, 0
+      // there): the place kept is the last one asked for, from Attr or EndDeferWindowPos.
+      if (impl_ && !impl_->isMinimized() && !impl_->isMaximized() && !onWayland()) {
         const QRect outer = impl_->frameGeometry();
         Attr.X = outer.x();
         Attr.Y = outer.y();
@@ -467,7 +469,8 @@ bool TWindow::exists() const { return impl_ != nullptr; }
 
 Rect TWindow::GetWindowRect() const {
   if (!impl_) return {Attr.X, Attr.Y, Attr.X + Attr.W, Attr.Y + Attr.H};
-  const QRect g = impl_->frameGeometry();
+  QRect g = impl_->frameGeometry();
+  if (onWayland()) g.moveTopLeft({Attr.X, Attr.Y});  // the place asked for (see WM_MOVE)
   return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
 
@@ -621,9 +624,14 @@ bool EndDeferWindowPos(DeferBatch* batch) {
     WindowImpl* impl = m.window->impl();
     if (impl == nullptr) continue;
     // The outer position; a frameless widget's frame is its own rectangle. A Wayland
-    // compositor ignores it (the drag itself is handed to the compositor there).
+    // compositor ignores it (the drag itself is handed to the compositor there), so there the
+    // place asked for is kept as the window's, to be saved and asked for at the next start.
     if ((m.flags & SWP_NOSIZE) == 0) impl->resize(m.cx, m.cy);
     impl->move(m.x, m.y);
+    if (onWayland()) {
+      m.window->Attr.X = m.x;
+      m.window->Attr.Y = m.y;
+    }
     impl->raise();
     if ((m.flags & SWP_SHOWWINDOW) != 0) impl->show();
   }

@@ -103,4 +103,10 @@ void mainWindowDestroyed(TApplication* app);
 
 Qt::CursorShape cursorShape(Cursor c);
 
+// Around the making of the QApplication, when ReportDisplayFailures was called: holds back
+// what is written to the standard error stream (and Qt's messages) until release, which
+// writes it out; a failure to start in between ends the process with our one line instead.
+void holdStartOutput();
+void releaseStartOutput();
+
 }  // namespace platform

@@ -1,9 +1,11 @@
 // The About dialog template. Positions and sizes are dialog units (x: 1/4 of the dialog font's
 // average character width, y: 1/8 of its height); texts are kept short enough for their boxes
-// at 8 pt. Control 12 reaches past the dialog's right edge and is clipped there.
-#include "resources/resources.h"
-
+// at 8 pt. Control 12 reaches past the dialog's right edge and is clipped there. The rule
+// under the licence line (control 8) lies at y 101, in the gap between that line's ink and the
+// next line's: at 99 it ran along the licence text's baseline.
 #include <array>
+
+#include "resources/resources.h"
 
 namespace resources {
 namespace {
@@ -20,7 +22,7 @@ constexpr std::array<platform::DialogControl, 13> kAboutControls{{
   {Kind::LText,         20, "Free software: MIT licence",       8,  93, 101,  9, false, false},
   {Kind::CText,         -1, "Coastlines: Natural Earth",       12,  67, 118,  9, false, false},
   {Kind::RText,         -1, "Day and night on a world map",     2,  48, 135,  8, false, false},
-  {Kind::BlackFrame,    -1, "",                                10,  99, 145,  0, false, false},
+  {Kind::BlackFrame,    -1, "",                                10, 101, 145,  0, false, false},
   {Kind::BlackFrame,    -1, "",                                 9,  59, 127,  1, false, false},
   {Kind::LText,         -1, "Built with Qt 6",                  8, 102, 101,  9, false, false},
   {Kind::LText,         -1, "Without warranty",                 8, 111,  99,  9, false, false},

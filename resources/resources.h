@@ -14,6 +14,8 @@ extern const platform::IconResource kMainIcon;
 
 }  // namespace resources
 
-// Registers kAbout and kMainIcon with the framework under their names; call once at start-up,
-// before the first dialog is created.
+// Registers kAbout and kMainIcon with the framework under their names and gives the
+// application its window icon (every hicolor size up to 128 px) and desktop file name
+// ("umbrixwin"); call once at start-up, after the application object exists and before the
+// first window is made.
 void registerResources();

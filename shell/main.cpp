@@ -1,7 +1,5 @@
 // The entry point: reads the command line, then opens the clock window and runs until it is
 // closed.
-#include <cstdio>
-
 #include "cli/commandline.h"
 #include "shell/commandline.h"
 #include "shell/umbrixwinapp.h"
@@ -10,11 +8,7 @@ int main(int argc, char** argv) {
   cli::holdStandardDescriptors();
   const shell::CommandLine line = shell::parseCommandLine(argc, argv);
   if (line.exitNow) return *line.exitNow;
-  if (!platform::TApplication::displayAvailable()) {
-    std::fputs("umbrixwin: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set to a running server?)\n",
-               stderr);
-    return 1;
-  }
+  platform::ReportDisplayFailures("umbrixwin");
   // Qt gets the program's name alone: none of its own options are taken from the command line.
   TUmbrixWinApp app("UmbrixWin", 1, argv, platform::SW_SHOWNORMAL, line.options.extras);
   return app.Run();

@@ -10,4 +10,7 @@ for tool in xvfb-run xdotool import; do
   fi
 done
 # The search for a free display starts above the usual 99, away from other Xvfb users.
-exec xvfb-run -a -n 150 -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+# -noreset: on a desktop other clients keep the X server up, whereas a bare Xvfb resets when
+# its last client goes, and a clock started in that moment finds no display (one line, status
+# 1), as a test that starts one clock after another would see now and then.
+exec xvfb-run -a -n 150 -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"

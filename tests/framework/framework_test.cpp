@@ -12,16 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
 #include <map>
 #include <string>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <vector>
 
 #include "framework/framework.h"
@@ -737,137 +729,6 @@ TEST_F(Framework, TimersKeepTickingInANestedLoop) {
   });
   EXPECT_EQ(MessageBox(p, "text", "title", MB_OK), IDOK);
   EXPECT_GT(ticksWhileOpen, 2);
-}
-
-// ---- The display check ----------------------------------------------------------------------
-
-// Sets environment variables for one scope and restores them.
-class Env {
- public:
-  void set(const char* name, const char* value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value != nullptr)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~Env() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
-// A listening Unix socket (abstract when the path starts with '@').
-class Listener {
- public:
-  explicit Listener(const std::string& path) {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.data(), path.size());
-    if (path[0] == '@') addr.sun_path[0] = '\0';
-    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
-    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd_, 4) == 0;
-    if (path[0] != '@') path_ = path;
-  }
-  ~Listener() {
-    ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  bool ok() const { return ok_; }
-  // The next waiting connection, or -1 after 1 s.
-  int accept() const {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 1000) == 1 ? ::accept(fd_, nullptr, nullptr) : -1;
-  }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-  std::string path_;
-};
-
-TEST(DisplayCheck, TellsWhetherTheWindowSystemCanBeReached) {
-  const std::string runtime = testing::TempDir() + "fwtest-runtime";
-  ::mkdir(runtime.c_str(), 0700);
-  // An unlikely X display number with an abstract socket listening, one without.
-  Listener x("@/tmp/.X11-unix/X7913");
-  Listener wayland(runtime + "/wayland-test");
-  ASSERT_TRUE(x.ok());
-  ASSERT_TRUE(wayland.ok());
-  const struct {
-    const char* name;
-    const char* platform;
-    const char* display;
-    const char* waylandDisplay;
-    bool want;
-  } cases[] = {
-      {"offscreen needs no server", "offscreen", nullptr, nullptr, true},
-      {"xcb with a listening server", "xcb", ":7913", nullptr, true},
-      {"xcb with a listening server, screen given", "xcb", ":7913.0", nullptr, true},
-      {"xcb with nobody listening", "xcb", ":7914", nullptr, false},
-      {"xcb without DISPLAY", "xcb", nullptr, "wayland-test", false},
-      {"malformed DISPLAY", "xcb", "nonsense", nullptr, false},
-      {"wayland with a compositor", "wayland", nullptr, "wayland-test", true},
-      {"wayland without one", "wayland", ":7913", "wayland-none", false},
-      {"unset platform, X only", nullptr, ":7913", "wayland-none", true},
-      {"unset platform, Wayland only", nullptr, ":7914", "wayland-test", true},
-      {"unset platform, nothing", nullptr, nullptr, "wayland-none", false},
-  };
-  for (const auto& c : cases) {
-    Env env;
-    env.set("XDG_RUNTIME_DIR", runtime.c_str());
-    env.set("WAYLAND_SOCKET", nullptr);
-    env.set("QT_QPA_PLATFORM", c.platform);
-    env.set("DISPLAY", c.display);
-    env.set("WAYLAND_DISPLAY", c.waylandDisplay);
-    EXPECT_EQ(TApplication::displayAvailable(), c.want) << "case " << c.name;
-  }
-}
-
-// Whether the far end of connection fd has closed it (read gives end of file).
-bool peerClosed(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, 0) != 1) return false;
-  char byte = 0;
-  return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
-}
-
-// An X server with no other client resets when its last connection closes; the probe must
-// still be open when Qt connects, and must not outlive the application's start.
-TEST(DisplayCheck, HoldsTheProbeConnectionUntilTheApplicationIsMade) {
-  ensureApp();  // offscreen, before DISPLAY names the fake server below
-  Listener x("@/tmp/.X11-unix/X7915");
-  ASSERT_TRUE(x.ok());
-  Env env;
-  env.set("QT_QPA_PLATFORM", "xcb");
-  env.set("DISPLAY", ":7915");
-  ASSERT_TRUE(TApplication::displayAvailable());
-  const int first = x.accept();
-  ASSERT_GE(first, 0);
-  EXPECT_FALSE(peerClosed(first)) << "closed before Qt could connect";
-
-  ASSERT_TRUE(TApplication::displayAvailable());  // a second probe replaces the first
-  const int second = x.accept();
-  ASSERT_GE(second, 0);
-  EXPECT_TRUE(peerClosed(first));
-  EXPECT_FALSE(peerClosed(second));
-  {
-    ProbeApp app("ProbeApp", qtArgc, qtArgv, SW_SHOWNORMAL);  // the test's QApplication exists
-    EXPECT_TRUE(peerClosed(second));
-  }
-  ::close(first);
-  ::close(second);
 }
 
 }  // namespace

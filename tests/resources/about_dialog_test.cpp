@@ -1,16 +1,20 @@
 // The About dialog as the framework builds it from its template: its 13 controls in creation
 // order with the kind, id, position and size that the dialog's layout fixes, converted from
 // dialog units to pixels. The expected table is written out here rather than read from the
-// template, so that a slip in the template shows.
+// template, so that a slip in the template shows. The rule below the licence line sits at 101,
+// two units lower than it first did, so that it no longer runs along that line's baseline.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,13 +55,15 @@ const Expected kExpected[] = {
     {What::Button, 1, "Okay", 86, 142, 52, 13},    {What::Icon, 100, nullptr, 11, 10, 20, 22},
     {What::Right, -1, "UmbrixWin", 64, 12, 73, 9}, {What::Right, 10, "Version 1.0", 67, 22, 70, 12},
     {What::Left, 20, nullptr, 8, 93, 101, 9},      {What::Centre, -1, nullptr, 12, 67, 118, 9},
-    {What::Right, -1, nullptr, 2, 48, 135, 8},     {What::Rule, -1, nullptr, 10, 99, 145, 0},
+    {What::Right, -1, nullptr, 2, 48, 135, 8},     {What::Rule, -1, nullptr, 10, 101, 145, 0},
     {What::Rule, -1, nullptr, 9, 59, 127, 1},      {What::Left, -1, nullptr, 8, 102, 101, 9},
     {What::Left, -1, nullptr, 8, 111, 99, 9},      {What::Left, 101, nullptr, 6, 128, 173, 10},
     {What::Centre, -1, nullptr, 12, 75, 119, 11},
 };
 
-TEST(AboutDialog, HasItsThirteenControlsWithTheirKindsIdsAndBoxes) {
+// Opens the About dialog over an owner window and calls inspect(dialog) once it is up; the
+// dialog is closed afterwards.
+void withAboutOpen(const std::function<void(QDialog*)>& inspect) {
   int argc = 1;
   char name[] = "about_dialog_test";
   char* argv[] = {name, nullptr};
@@ -73,6 +79,16 @@ TEST(AboutDialog, HasItsThirteenControlsWithTheirKindsIdsAndBoxes) {
     auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dlg == nullptr) return;
     seen = true;
+    inspect(dlg);
+    dlg->done(IDOK);
+  });
+  platform::TDialog about(&owner, "ABOUT");
+  EXPECT_EQ(about.Execute(), IDOK);
+  EXPECT_TRUE(seen) << "the About dialog never opened";
+}
+
+TEST(AboutDialog, HasItsThirteenControlsWithTheirKindsIdsAndBoxes) {
+  withAboutOpen([](QDialog* dlg) {
     const QFontMetrics fm(dlg->font());
     const auto px = [&](int du) { return static_cast<int>(std::lround(du * fm.averageCharWidth() / 4.0)); };
     const auto py = [&](int du) { return static_cast<int>(std::lround(du * fm.height() / 8.0)); };
@@ -132,11 +148,45 @@ TEST(AboutDialog, HasItsThirteenControlsWithTheirKindsIdsAndBoxes) {
         }
       }
     }
-    dlg->done(IDOK);
   });
-  platform::TDialog about(&owner, "ABOUT");
-  EXPECT_EQ(about.Execute(), IDOK);
-  EXPECT_TRUE(seen) << "the About dialog never opened";
+}
+
+// Each rule keeps at least one clear pixel row above and below it free of the ink of every
+// text whose drawn columns it crosses, in the fonts of this desktop: the texts are drawn alone
+// onto white, and their dark rows compared with the rule's rows.
+TEST(AboutDialog, RulesClearTheTextsTheyRunPast) {
+  withAboutOpen([](QDialog* dlg) {
+    std::vector<QLabel*> texts;
+    std::vector<QFrame*> rules;
+    for (QObject* o : dlg->children()) {
+      if (auto* l = qobject_cast<QLabel*>(o); l != nullptr && !l->text().isEmpty()) texts.push_back(l);
+      if (auto* f = qobject_cast<QFrame*>(o); f != nullptr && f->metaObject() == &QFrame::staticMetaObject)
+        rules.push_back(f);
+    }
+    ASSERT_EQ(rules.size(), 2u);
+    for (QLabel* l : texts) {
+      QImage ink(l->size(), QImage::Format_RGB32);
+      ink.fill(Qt::white);
+      l->render(&ink, QPoint(), QRegion(), QWidget::DrawChildren);
+      for (QFrame* rule : rules) {
+        const int left = std::max(rule->x(), l->x()),
+                  right = std::min(rule->x() + rule->width(), l->x() + l->width());
+        // The ink rows next to the rule or on it, within the columns both share.
+        for (int y = rule->y() - 1; y <= rule->y() + rule->height(); ++y) {
+          const int row = y - l->y();
+          if (row < 0 || row >= ink.height()) continue;
+          for (int x = left; x < right; ++x)
+            if (qGray(ink.pixel(x - l->x(), row)) < 160) {
+              ADD_FAILURE() << "case \"" << l->text().toStdString() << "\": ink at row " << y
+                            << ", want none from " << rule->y() - 1 << " to " << rule->y() + rule->height()
+                            << " (rule at " << rule->y() << ")";
+              x = right;
+              y = rule->y() + rule->height();
+            }
+        }
+      }
+    }
+  });
 }
 
 }  // namespace

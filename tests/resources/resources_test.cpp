@@ -1,11 +1,13 @@
-// The About template and MAIN_ICON as the dialog and the icon installer will read them.
+// The About template and MAIN_ICON as the dialog will read them, and the window's icon.
 #include "resources/resources.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QSet>
 #include <algorithm>
@@ -76,6 +78,34 @@ TEST(MainIcon, IsA32By32PictureOfAtMost16Colours) {
   // Transparent corners, opaque centre: the globe sits on the dialog's background.
   EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
   EXPECT_EQ(qAlpha(icon.pixel(16, 16)), 255);
+}
+
+// The window's icon is the committed hicolor PNG at every size up to 128 px (the largest that
+// X11 takes), pixel for pixel, and the desktop file name the application gives (its Wayland
+// app id) is the desktop entry whose Icon= is that icon.
+TEST(WindowIcon, IsEveryHicolorPngAndTheDesktopEntryNamesIt) {
+  int argc = 1;
+  char name[] = "resources_test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  registerResources();
+  const QIcon icon = QGuiApplication::windowIcon();
+  const QList<QSize> sizes = icon.availableSizes();
+  EXPECT_EQ(sizes.size(), 7);
+  for (const int size : {16, 22, 24, 32, 48, 64, 128}) {
+    EXPECT_TRUE(sizes.contains(QSize(size, size))) << "case " << size;
+    const QImage got = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage want =
+        QImage(QStringLiteral(UMBRIX_SOURCE_DIR "/data/icons/hicolor/%1x%1/apps/umbrixwin.png").arg(size))
+            .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(want.isNull()) << "case " << size;
+    EXPECT_EQ(got, want) << "case " << size << ": want the committed PNG itself";
+  }
+  const QString desktopName = QGuiApplication::desktopFileName();
+  EXPECT_EQ(desktopName.toStdString(), "umbrixwin");
+  QFile entry(QStringLiteral(UMBRIX_SOURCE_DIR "/data/%1.desktop").arg(desktopName));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+  EXPECT_TRUE(QString::fromUtf8(entry.readAll()).split(u'\n').contains(QStringLiteral("Icon=umbrixwin")));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "resources/resources.h"
 #include "shell/commandline.h"
 #include "shell/umbrixwindow.h"
+#include "shell_app.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -20,33 +21,6 @@ using platform::Message;
 using shelltest::clearProfile;
 using shelltest::profileText;
 
-class TestApp : public platform::TApplication {
- public:
-  TestApp() : platform::TApplication("UmbrixWin", 0, nullptr, platform::SW_SHOWNORMAL) {}
-  void InitMainWindow() override {}
-};
-
-class ApplicationEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qapp_ = std::make_unique<QApplication>(argc_, argv_);
-    app_ = std::make_unique<TestApp>();
-    registerResources();
-  }
-  void TearDown() override {
-    app_.reset();
-    qapp_.reset();
-  }
-
- private:
-  int argc_ = 1;
-  char name_[12] = "extras_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> qapp_;
-  std::unique_ptr<TestApp> app_;
-};
-const ::testing::Environment* const kApplication =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 void writeProfile(const std::string& text) {
   std::ofstream(platform::ProfilePath()) << text;

@@ -21,6 +21,7 @@
 #include "bitmaps/bitmaps.h"
 #include "resources/resources.h"
 #include "clockface/clockface.h"
+#include "shell_app.h"
 #include "shell_fixture.h"
 
 // Reads and sets the window's private fields.
@@ -42,11 +43,6 @@ using shelltest::profileText;
 
 // ---- Fixture ----------------------------------------------------------------------------------
 
-class TestApp : public platform::TApplication {
- public:
-  TestApp() : platform::TApplication("UmbrixWin", 0, nullptr, platform::SW_SHOWNORMAL) {}
-  void InitMainWindow() override {}
-};
 
 // The time the tests' clock reads, seconds since 1970.
 std::int64_t fakeNow = 1'700'000'000;
@@ -108,29 +104,6 @@ class Window : public TUmbrixWindow {
   bool* deleted_;
 };
 
-// The Qt application and the framework's application, made before the first test and gone
-// before the process exits (Qt objects left to static destruction outlive Qt's own).
-class ApplicationEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qapp_ = std::make_unique<QApplication>(argc_, argv_);
-    app_ = std::make_unique<TestApp>();
-    registerResources();
-  }
-  void TearDown() override {
-    app_.reset();
-    qapp_.reset();
-  }
-
- private:
-  int argc_ = 1;
-  char name_[18] = "umbrixwindow_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> qapp_;
-  std::unique_ptr<TestApp> app_;
-};
-
-const ::testing::Environment* const kApplication = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 class WindowTest : public ::testing::Test {
  protected:

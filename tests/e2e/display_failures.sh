@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# umbrixwin ($1) where the window system cannot be had: no display named, one named that is not
+# running, a platform plugin that does not exist or is not installed, an X server that refuses
+# the connection, and an X server or a Wayland compositor that goes away while the clock runs.
+# Each must end with status 1 (not Qt's abort, 134) and exactly one line on the standard error
+# stream, which names what failed and what to do. The X server cases need Xvfb and xauth, the
+# lost compositor weston; each is skipped with a message without them.
+set -uo pipefail
+program=$(realpath "$1")
+work=$(mktemp -d)
+xvfb= weston=
+cleanup() {
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+  [[ -n $weston ]] && kill "$weston" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -m 700 "$work/runtime"
+fail=0
+
+# check NAME WANT [VAR=VALUE ...] [-- PROGRAM]: runs the program with only the given display
+# variables and fails unless it exits 1 with one line on standard error that contains WANT.
+check() {
+  local name=$1 want=$2 err rc lines
+  shift 2
+  local prog=$program vars=()
+  while [[ $# -gt 0 ]]; do
+    if [[ $1 == -- ]]; then
+      prog=$2
+      shift 2
+    else
+      vars+=("$1")
+      shift
+    fi
+  done
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM -u XAUTHORITY \
+    -u XDG_SESSION_TYPE XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" "${vars[@]}" \
+    timeout 20 "$prog" 2>&1 >/dev/null)
+  rc=$?
+  report "$name" "$want" "$rc" "$err"
+}
+
+# lost SERVER_PID NAME WANT VAR=VALUE ...: starts the clock with the given variables, waits for
+# its first paint, ends the server and checks what the clock then says, its first-paint line
+# (UMBRIXWIN_TRACE_FIRST_PAINT, the sign that it is up) left out.
+lost() {
+  local server=$1 name=$2 want=$3 clock rc
+  shift 3
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
+    XDG_CONFIG_HOME="$work/config" UMBRIXWIN_TRACE_FIRST_PAINT=1 "$@" "$program" 2>"$work/lost.err" &
+  clock=$!
+  for _ in $(seq 300); do
+    grep -q '^first-paint ' "$work/lost.err" && break
+    sleep 0.1
+  done
+  grep -q '^first-paint ' "$work/lost.err" || echo "$name: the clock did not paint within 30 s" >&2
+  kill "$server"
+  wait "$server" 2>/dev/null
+  for _ in $(seq 100); do
+    kill -0 "$clock" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$clock" 2>/dev/null
+  wait "$clock"
+  rc=$?
+  report "$name" "$want" "$rc" "$(grep -v '^first-paint ' "$work/lost.err")"
+}
+
+report() {
+  local name=$1 want=$2 rc=$3 err=$4 lines
+  lines=$(printf '%s' "$err" | grep -c '')
+  if [[ $rc -ne 1 || $lines -ne 1 || $err != "umbrixwin: "*"$want"* ]]; then
+    echo "FAIL $name: want status 1 and one line \"umbrixwin: ...$want...\"; got status $rc and $lines lines:" >&2
+    printf '%s\n' "$err" >&2
+    fail=1
+  else
+    echo "ok   $name: $err"
+  fi
+}
+
+check "no display named" "no display; set DISPLAY or WAYLAND_DISPLAY"
+check "no server at DISPLAY" "no X display at :987" DISPLAY=:987
+check "X11 asked for, no DISPLAY" "no X display named" QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY=wayland-0
+check "no compositor at WAYLAND_DISPLAY" "no Wayland compositor at umbrixwin-none" \
+  QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=umbrixwin-none
+check "platform plugin that does not exist" 'no Qt platform plugin "bogus"' QT_QPA_PLATFORM=bogus
+
+# A Qt whose plugin folder has only the X11 plugin, as on a system without qt6-wayland: a
+# copy of the program beside a qt.conf that points Qt at that folder.
+plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
+mkdir -p "$work/nowayland/plugins/platforms"
+cp "$program" "$work/nowayland/umbrixwin"
+ln -s "$plugins/platforms/libqxcb.so" "$work/nowayland/plugins/platforms/"
+printf '[Paths]\nPlugins=%s\n' "$work/nowayland/plugins" >"$work/nowayland/qt.conf"
+check "Wayland session without the Wayland plugin" "install qt6-wayland" \
+  WAYLAND_DISPLAY=wayland-0 -- "$work/nowayland/umbrixwin"
+check "Wayland plugin asked for but missing" "install qt6-wayland" \
+  QT_QPA_PLATFORM=wayland -- "$work/nowayland/umbrixwin"
+
+# A compositor that goes while the clock runs (Qt's Wayland plugin reports it from two threads).
+if command -v weston >/dev/null; then
+  XDG_RUNTIME_DIR="$work/runtime" weston --backend=headless-backend.so --no-config --socket=gone \
+    --idle-time=0 >"$work/weston.log" 2>&1 &
+  weston=$!
+  for _ in $(seq 100); do
+    [[ -S $work/runtime/gone ]] && break
+    sleep 0.1
+  done
+  lost "$weston" "Wayland compositor gone while running" \
+    "lost the connection to the Wayland compositor at gone" WAYLAND_DISPLAY=gone
+  weston=
+else
+  echo "skip the lost compositor: weston is not installed (scripts/deps.sh test installs it)"
+fi
+
+# An X server that admits only the holders of its cookie, as the user's server does for a
+# program run with sudo.
+if ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null; then
+  echo "skip X server cases: Xvfb or xauth is not installed (scripts/deps.sh test installs them)"
+  exit $fail
+fi
+touch "$work/good" "$work/wrong"
+exec 3>"$work/displayno"
+# -noreset: the refused clients must not leave the server resetting when the next one comes.
+Xvfb -displayfd 3 -auth "$work/good" -nolisten tcp -noreset -screen 0 1024x768x24 2>"$work/xvfb.log" &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do
+  [[ -s $work/displayno ]] && break
+  sleep 0.1
+done
+display=:$(head -n1 "$work/displayno")
+if [[ $display == : ]]; then
+  echo "FAIL Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+xauth -q -f "$work/good" add "$display" . "$(mcookie)"
+xauth -q -f "$work/wrong" add "$display" . "$(mcookie)"
+check "X server refusing: no XAUTHORITY file" "refused the connection" DISPLAY="$display" \
+  XAUTHORITY="$work/missing" HOME="$work"
+check "X server refusing: wrong cookie" "refused the connection" DISPLAY="$display" XAUTHORITY="$work/wrong"
+
+# The server goes while the clock runs.
+lost "$xvfb" "X server gone while running" "lost the connection to the X server at $display" \
+  DISPLAY="$display" XAUTHORITY="$work/good"
+xvfb=
+exit $fail
