@@ -1,6 +1,8 @@
 // umbrixwin-render: writes the clock's map and time band for one instant to an image file,
 // without a window or a display server.
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -54,6 +56,19 @@ class SilentStderr {
   SilentStderr(const SilentStderr&) = delete;
   SilentStderr& operator=(const SilentStderr&) = delete;
 };
+
+// Whether the address space left under a cap (RLIMIT_AS) holds kQtHeadroom more bytes. Qt's
+// font database does not check its allocations: started with less than it needs, it crashes
+// instead of failing, so the renderer asks first and says it lacks memory while it still can.
+constexpr std::size_t kQtHeadroom = std::size_t{32} << 20;
+bool roomForQt() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  void* probe = ::mmap(nullptr, kQtHeadroom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  ::munmap(probe, kQtHeadroom);
+  return true;
+}
 
 // True when the offscreen platform is ours, not the user's: its failing to load then means
 // that memory ran out.
@@ -111,8 +126,11 @@ QByteArray drawAndEncode(render::Options& options, int bandHeight) {
   try {
     if (options.format == render::Format::Pbm)
       return render::encodePbm(render::renderMap(options.when, options.invert));
+    if (options.format == render::Format::Pgm)
+      return render::renderClasses(options.when, options.width, options.height);
     return render::encodePng(render::renderPicture(options.when, options.width, options.height,
                                                    options.showTime, options.invert, bandHeight,
+                                                   {options.twilight, options.sun, options.moon},
                                                    options.places));
   } catch (const std::bad_alloc&) {
     return {};  // a buffer that could not grow: the same lack of memory as a null image
@@ -155,6 +173,10 @@ int main(int argc, char** argv) {
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         ownPlatform = true;
+      }
+      if (!roomForQt()) {
+        restoreStderr();
+        return cli::fail(render::kProgram, memoryLine);
       }
       static int qtArgc = 1;  // Qt takes none of its own options (-platform, -reverse) from ours
       app = std::make_unique<QGuiApplication>(qtArgc, argv);

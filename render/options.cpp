@@ -132,10 +132,20 @@ std::vector<cli::Option> optionTable(Options& o, std::int64_t nowSeconds) {
       {.names = {"invert"},
        .help = "the two-colour display look: every pixel inverted",
        .take = cli::setFlag(o.invert)},
+      {.names = {"twilight"},
+       .help = "shade civil, nautical and astronomical twilight between day and night, in place of the "
+               "classic lit region (ordered stipples with --invert)",
+       .take = cli::setFlag(o.twilight)},
+      {.names = {"sun"}, .help = "mark the point where the Sun stands overhead", .take = cli::setFlag(o.sun)},
+      {.names = {"moon"},
+       .help = "mark the point where the Moon stands overhead with a disc in its phase",
+       .take = cli::setFlag(o.moon)},
       {.names = {"o", "output"},
        .valueName = "FILE",
        .help = "FILE.png: the picture as PNG; FILE.pbm: the 640x320 map raster alone, 1 bit per pixel, "
-               "unscaled; -, a pipe or a device (/dev/stdout): PNG written to it. Example: -o map.png",
+               "unscaled; FILE.pgm: the twilight class of each pixel of --size (default 640x320), one byte "
+               "each: 255 day, 170 civil, 113 nautical, 57 astronomical, 0 night; -, a pipe or a device "
+               "(/dev/stdout): PNG written to it. Example: -o map.png",
        .take = cli::setText(o.output),
        .needs = "a FILE (or - for standard output)",
        .emptyIsMissing = true},
@@ -165,17 +175,27 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
     return p;
   };
   const std::string& out = p.options.output;
-  if (out.empty()) return fail("no output given: use -o FILE.png, -o FILE.pbm or -o - (see --help)");
+  if (out.empty())
+    return fail("no output given: use -o FILE.png, -o FILE.pbm, -o FILE.pgm or -o - (see --help)");
   if (endsWithNoCase(out, ".pbm")) {
     p.options.format = Format::Pbm;
     if (p.options.sizeGiven)
       return fail("--size does not apply to .pbm: it holds the 640x320 map raster as it is");
     if (hasPlaces(p.options.places))
       return fail("--home, --dx, --path and --cities do not apply to .pbm: it holds the map raster alone");
+    if (p.options.twilight || p.options.sun || p.options.moon)
+      return fail("--twilight, --sun and --moon do not apply to .pbm: it holds the classic map raster");
+  } else if (endsWithNoCase(out, ".pgm")) {
+    p.options.format = Format::Pgm;
+    if (p.options.invert || p.options.sun || p.options.moon)
+      return fail("--invert, --sun and --moon do not apply to .pgm: it holds the twilight classes alone");
+    if (hasPlaces(p.options.places))
+      return fail("--home, --dx, --path and --cities do not apply to .pgm: it holds the twilight classes alone");
   } else if (endsWithNoCase(out, ".png") || writesThrough(out)) {
     p.options.format = Format::Png;
   } else {
-    return fail("unknown output type '" + out + "': the name must end in .png or .pbm, or be - for PNG");
+    return fail("unknown output type '" + out +
+                "': the name must end in .png, .pbm or .pgm, or be - for PNG");
   }
   if (p.options.places.greatCircle && !(p.options.places.home && p.options.places.dx))
     return fail("--path needs both --home and --dx");
@@ -189,12 +209,13 @@ bool hasPlaces(const clockface::PlacesScene& s) {
 void resolveSize(Options& options, int bandHeight) {
   if (options.sizeGiven) return;
   options.width = 640;
-  options.height = options.showTime ? 320 + bandHeight : 320;
+  options.height = options.showTime && options.format != Format::Pgm ? 320 + bandHeight : 320;
 }
 
 std::string helpText() {
   Options unused;
   return "Usage: umbrixwin-render [--at TIME] [--size WxH] [--no-time] [--invert]\n"
+         "                        [--twilight] [--sun] [--moon]\n"
          "                        [--home PLACE] [--dx PLACE] [--path] [--cities LIST] -o FILE\n"
          "\n"
          "Draws the map and time band that the UmbrixWin clock shows at an instant, and\n"

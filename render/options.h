@@ -14,7 +14,7 @@ inline constexpr const char* kProgram = "umbrixwin-render";
 // Largest width or height of a picture, pixels.
 inline constexpr int kMaxSide = 16384;
 
-enum class Format { Png, Pbm };
+enum class Format { Png, Pbm, Pgm };
 
 struct Options {
   std::int64_t when = 0;  // seconds since 1970-01-01 00:00 UTC
@@ -23,7 +23,12 @@ struct Options {
   bool sizeGiven = false;
   bool showTime = true;  // false: the map fills the picture
   bool invert = false;   // every copy inverted, as on a two-colour display
-  std::string output;    // file name, or "-" for standard output
+  // The sky over the map: twilight in place of the classic lit region, the Sun's and the
+  // Moon's markers.
+  bool twilight = false;
+  bool sun = false;
+  bool moon = false;
+  std::string output;  // file name, or "-" for standard output
   Format format = Format::Png;
   clockface::PlacesScene places;  // home, DX, paths, city clocks; empty: none drawn
 };
@@ -35,13 +40,13 @@ struct Parsed {
 };
 
 // Parses args (without the program name). nowSeconds is the instant that "now" and the default
-// mean. Size is left 0 x 0 unless --size is given; see resolveSize. An output named neither
-// .png nor .pbm is PNG when it is written through (standard output, a pipe, a device; see
+// mean. Size is left 0 x 0 unless --size is given; see resolveSize. An output named none of
+// .png, .pbm, .pgm is PNG when it is written through (standard output, a pipe, a device; see
 // output.h), else an error.
 Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds);
 
 // Fills in the default size when none was given: 640 x (320 + bandHeight), or 640 x 320 with
-// the band left out.
+// the band left out or for the .pgm class raster, which never has a band.
 void resolveSize(Options& options, int bandHeight);
 
 // Whether the scene draws anything, or asks for the paths.

@@ -3,11 +3,14 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImageWriter>
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "bitmaps/bitmaps.h"
 #include "clockface/clockface.h"
 #include "daynight/daynight.h"
+#include "sky/sky.h"
 
 namespace render {
 namespace {
@@ -31,10 +34,23 @@ std::unique_ptr<platform::Raster> shadedMap(clockstate* s) {
   return map;
 }
 
+// The layers over the map area, in their order: the sky (twilight, then the Sun's and the
+// Moon's markers). Nothing, and true, when none is on. False when the memory for one cannot
+// be had.
+bool drawExtras(platform::Surface& dc, const QRect& area, std::int64_t when, clockface::SkyLayers sky,
+                bool invert) {
+  if (sky.twilight || sky.sun || sky.moon) {
+    const clockface::Look look = invert ? clockface::Look::TwoColour : clockface::Look::Colour;
+    const platform::RasterOp op = invert ? platform::RasterOp::NotSrcCopy : platform::RasterOp::SrcCopy;
+    if (!clockface::drawSky(dc, area, static_cast<double>(when), sky, look, op)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QImage renderPicture(std::int64_t when, int width, int height, bool showTime, bool invert, int bandHeight,
-                     const clockface::PlacesScene& places) {
+                     clockface::SkyLayers sky, const clockface::PlacesScene& places) {
   clockstate s;
   freshClock(s, when);
   auto map = shadedMap(&s);
@@ -49,11 +65,24 @@ QImage renderPicture(std::int64_t when, int width, int height, bool showTime, bo
   // The order of the window's Paint: band, then map.
   clockface::drawText(dc, width, height, *band, showTime, bandHeight, op, &s);
   clockface::drawImage(dc, width, height, *map, showTime, bandHeight, op);
+  if (!drawExtras(dc, clockface::mapArea(width, height, showTime, bandHeight), when, sky, invert)) return {};
   if (places.home || places.dx || !places.cities.empty())
     clockface::drawPlaces(picture, clockface::mapArea(width, height, showTime, bandHeight), places,
                           QDateTime::fromSecsSinceEpoch(when, Qt::UTC),
                           invert ? clockface::Look::TwoColour : clockface::Look::Colour);
   return picture;
+}
+
+QByteArray renderClasses(std::int64_t when, int width, int height) {
+  std::vector<sky::Light> classes;
+  try {
+    classes.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  if (!sky::fillLight(sky::subSolarPoint(static_cast<double>(when)), width, height, classes)) return {};
+  const std::string bytes = sky::pgmBytes(classes, width, height);
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QImage renderMap(std::int64_t when, bool invert) {

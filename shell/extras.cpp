@@ -6,8 +6,14 @@
 
 namespace {
 
-// Command numbers of the extras menu start at 201, clear of the classic menu's.
-constexpr std::array<ExtraSwitch, 4> kSwitches = {{
+// Command numbers of the extras menu start at 201, clear of the classic menu's; the sky's
+// are 211 on, the places' 221 on.
+constexpr std::array<ExtraSwitch, 7> kSwitches = {{
+    {"Twilight", &Extras::twilight, "twilight",
+     "shade civil, nautical and astronomical twilight between day and night", "Twilight", 211},
+    {"Sun", &Extras::sun, "sun", "mark the point where the Sun stands overhead", "Sun", 212},
+    {"Moon", &Extras::moon, "moon", "mark the point where the Moon stands overhead, in its phase", "Moon",
+     213},
     {"OnTop", &Extras::onTop, "on-top", "keep the clock above other windows", "Always on Top", 201},
     {"Path", &Extras::greatCircle, "path",
      "with --home and --dx: draw the short (solid) and long (dashed) great-circle paths, with distance and "

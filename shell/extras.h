@@ -21,6 +21,11 @@ struct Extras {
   std::string home;          // a place (LAT,LON or a city name, places::parsePlace); empty: none
   std::string dx;            // the far station, as home
   std::string cities;        // a city list (places::parseCityList); empty: kDefaultCities
+  // The sky over the map: twilight in place of the classic lit region, and markers where the
+  // Sun and the Moon stand overhead.
+  bool twilight = false;
+  bool sun = false;
+  bool moon = false;
 };
 
 // The cities shown when City Clocks is on and no list is given.

@@ -20,6 +20,8 @@ void (*readClock)(clockstate* s) = &updTime;
 
 namespace {
 
+QRect toQRect(const platform::Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
 using Row = platform::Response<TUmbrixWindow>;
 
 // Message and command numbers and their handlers.
@@ -146,14 +148,17 @@ void TUmbrixWindow::Paint(platform::Surface& dc) {
 void TUmbrixWindow::DrawImage(platform::Surface& dc) {
   if (!mapBitmap) return;
   const platform::Rect client = GetClientRect();
-  clockface::drawImage(dc, client.width(), client.height(), *mapBitmap, showTime != 0, bandHeight, ropCode);
+  const QRect area = toQRect(mapRect());
+  // The layers in their order: the map (classic, or twilight in its place), the Sun's and the
+  // Moon's markers, then the places.
+  if (!drawTwilight(dc, area, area))
+    clockface::drawImage(dc, client.width(), client.height(), *mapBitmap, showTime != 0, bandHeight, ropCode);
+  drawMarkers(dc, area);
   const bool placesShown = places_.home || places_.dx || !places_.cities.empty();
   if (placesShown && dc.target() != nullptr && Current != nullptr) {
-    const platform::Rect m = mapRect();
     const clockface::Look look =
         ropCode == platform::RasterOp::SrcCopy ? clockface::Look::Colour : clockface::Look::TwoColour;
-    clockface::drawPlaces(*dc.target(), QRect(m.left, m.top, m.width(), m.height()), places_,
-                          QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC), look);
+    clockface::drawPlaces(*dc.target(), area, places_, QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC), look);
     minuteDrawn_ = Current->now / 60;
   }
 }
@@ -162,6 +167,71 @@ platform::Rect TUmbrixWindow::mapRect() const {
   const platform::Rect client = GetClientRect();
   const QRect m = clockface::mapArea(client.width(), client.height(), showTime != 0, bandHeight);
   return {m.left(), m.top(), m.left() + m.width(), m.top() + m.height()};
+}
+
+// Where the Sun stands at utc (seconds since 1970), and the Moon when its marker is on (its
+// ephemeris costs as much again as the Sun's).
+TUmbrixWindow::SkyNow TUmbrixWindow::skyAt(std::int64_t utc) const {
+  const auto t = static_cast<double>(utc);
+  SkyNow now{sky::subSolarPoint(t), {}, {}};
+  if (extras_.moon) {
+    now.moon = sky::subLunarPoint(t);
+    now.phase = sky::moonPhase(t);
+  }
+  return now;
+}
+
+bool TUmbrixWindow::skyOn() const {
+  return extras_.twilight || extras_.sun || extras_.moon;
+}
+
+// Copies part (client pixels, within area) of the twilight picture, pixel for pixel: the picture
+// is kept at the map area's size, so that its stipples sit on the screen's grid. The picture is
+// made or remade, whole, when the area's size differs. False, drawing nothing, while twilight is
+// off, before the first map update, or when the picture cannot be had (the classic map shows).
+bool TUmbrixWindow::drawTwilight(platform::Surface& dc, const QRect& area, const QRect& part) {
+  if (!extras_.twilight || !skyNow_ || area.isEmpty()) return false;
+  if (!twilight_.raster() || twilight_.width() != area.width() || twilight_.height() != area.height()) {
+    const clockface::Look look =
+        ropCode == platform::RasterOp::NotSrcCopy ? clockface::Look::TwoColour : clockface::Look::Colour;
+    if (!twilight_.resize(area.width(), area.height(), look)) return false;
+    twilightPixels_ = twilight_.update(skyNow_->sun);
+  }
+  auto mem = platform::Surface::createCompatible();
+  mem->attach(twilight_.raster());
+  dc.stretchCopy(part.x(), part.y(), part.width(), part.height(), *mem, part.x() - area.x(),
+                 part.y() - area.y(), part.width(), part.height(), ropCode);
+  mem->attach(nullptr);
+  return true;
+}
+
+// The markers that are on, over what dc shows of area; drawn in the backing image itself, so
+// the caller has copied at least their boxes (markerBounds) for the window to show them.
+void TUmbrixWindow::drawMarkers(platform::Surface& dc, const QRect& area) {
+  QImage* target = dc.target();
+  if (!skyNow_ || target == nullptr) return;
+  if (extras_.sun) clockface::drawSunMarker(*target, area, skyNow_->sun);
+  if (extras_.moon) clockface::drawMoonMarker(*target, area, skyNow_->moon, skyNow_->phase);
+}
+
+// After a map update with twilight on and its picture at the area's size: brings the picture
+// up to date and shows only what changed, the pixels whose class changed and the markers'
+// old and new boxes. False when the whole map is to be drawn instead.
+bool TUmbrixWindow::redrawSkyChanges(platform::Surface& dc, const std::optional<SkyNow>& before) {
+  const QRect area = toQRect(mapRect());
+  if (!extras_.twilight || !before || !skyNow_ || !twilight_.raster() || twilight_.width() != area.width() ||
+      twilight_.height() != area.height())
+    return false;
+  twilightPixels_ = twilight_.update(skyNow_->sun);
+  QRect dirty = twilight_.changedRect().translated(area.topLeft());
+  if (extras_.sun)
+    dirty |= clockface::markerBounds(area, before->sun) | clockface::markerBounds(area, skyNow_->sun);
+  if (extras_.moon)
+    dirty |= clockface::markerBounds(area, before->moon) | clockface::markerBounds(area, skyNow_->moon);
+  if (dirty.isEmpty()) return true;
+  drawTwilight(dc, area, dirty);
+  drawMarkers(dc, area);
+  return true;
 }
 
 void TUmbrixWindow::DrawText(platform::Surface& dc) {
@@ -215,7 +285,10 @@ void TUmbrixWindow::WMTimer(platform::Message& msg) {
     updimage(*mem, Current);
     mem->attach(nullptr);
   }
-  DrawImage(*dc);
+  mapShaded_ = true;
+  const std::optional<SkyNow> skyShown = skyNow_;
+  if (skyOn()) skyNow_ = skyAt(Current->now);
+  if (!redrawSkyChanges(*dc, skyShown)) DrawImage(*dc);
   ReleaseDC(std::move(dc));
   SetClassCursor(previous);
   platform::SetCursor(previous);
@@ -265,7 +338,7 @@ namespace {
 // than a pixel of the classic map).
 std::string placeAt(const platform::Rect& map, platform::Point p) {
   const places::GeoPoint g =
-      clockface::geoPointAt(QRect(map.left, map.top, map.width(), map.height()), p.x, p.y);
+      clockface::geoPointAt(toQRect(map), p.x, p.y);
   return (QString::number(g.lat, 'f', 2) + u',' + QString::number(g.lon, 'f', 2)).toStdString();
 }
 
@@ -315,7 +388,12 @@ bool TUmbrixWindow::toggleExtra(std::uint16_t command) {
     if (s.command != command) continue;
     extras_.*s.field = !(extras_.*s.field);
     applyExtras();
-    placesChanged();
+    // The map as the extras now ask for it (places resolved afresh).
+    if (mapShaded_) {
+      placesChanged();
+    } else {
+      resolvePlaces();
+    }
     return true;
   }
   return false;
@@ -324,6 +402,10 @@ bool TUmbrixWindow::toggleExtra(std::uint16_t command) {
 void TUmbrixWindow::applyExtras() {
   SetAlwaysOnTop(extras_.onTop);
   if (!extras_.hoverTip) showHover({-1, -1});
+  // A sky layer switched on after the first map update shows at once, for the clock's instant.
+  if (!skyOn() || !mapShaded_) return;
+  skyNow_ = skyAt(Current->now);
+  if (extras_.twilight && twilight_.raster()) twilightPixels_ = twilight_.update(skyNow_->sun);
 }
 
 void TUmbrixWindow::placesChanged() {
@@ -377,7 +459,7 @@ void TUmbrixWindow::showHover(platform::Point p) {
     hoverTip_.clear();
     return;
   }
-  const places::GeoPoint g = clockface::geoPointAt(QRect(m.left, m.top, m.width(), m.height()), p.x, p.y);
+  const places::GeoPoint g = clockface::geoPointAt(toQRect(m), p.x, p.y);
   hoverTip_ = clockface::hoverText(g, QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC)).toStdString();
   ShowToolTip(p, hoverTip_);
 }

@@ -3,12 +3,15 @@
 // Exit; also F10, Shift+F10 and the Menu key); right button: drag the window.
 #pragma once
 
+#include <QRect>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <optional>
 #include <string>
 
 #include "clockface/placeslayer.h"
+#include "clockface/skylayer.h"
 #include "daynight/daynight.h"
 #include "framework/framework.h"
 #include "shell/extras.h"
@@ -19,8 +22,8 @@ inline constexpr std::uint16_t CM_SHOWTIME = 111;
 inline constexpr std::uint16_t CM_SAVE = 121;
 inline constexpr std::uint16_t CM_EXIT = 199;
 // Commands of the extras menu that are not switches.
-inline constexpr std::uint16_t CM_SETHOME = 211;
-inline constexpr std::uint16_t CM_SETDX = 212;
+inline constexpr std::uint16_t CM_SETHOME = 231;
+inline constexpr std::uint16_t CM_SETDX = 232;
 
 class TUmbrixWindow : public platform::TWindow {
  public:
@@ -31,7 +34,7 @@ class TUmbrixWindow : public platform::TWindow {
   ~TUmbrixWindow() override;
 
   // Stretches the map raster over the client area above the band (all of it when the band
-  // is hidden).
+  // is hidden), or the twilight picture in its place, and draws the layers that are on over it.
   virtual void DrawImage(platform::Surface& dc);
   // When the band is shown: writes the current time line into the band raster and stretches
   // it over the bottom of the client area.
@@ -97,6 +100,18 @@ class TUmbrixWindow : public platform::TWindow {
   // Shows (or moves, or with the point off the map hides) the hover tooltip at client point p.
   void showHover(platform::Point p);
 
+  // The sky's layers (twilight, Sun, Moon); see umbrixwindow.cpp.
+  struct SkyNow {
+    sky::Geo sun;          // sub-solar point, degrees
+    sky::Geo moon;         // sub-lunar point, degrees; while the Moon's marker is on
+    sky::MoonPhase phase;  // the Moon's, for its marker
+  };
+  SkyNow skyAt(std::int64_t utc) const;
+  bool skyOn() const;
+  bool drawTwilight(platform::Surface& dc, const QRect& area, const QRect& part);
+  void drawMarkers(platform::Surface& dc, const QRect& area);
+  bool redrawSkyChanges(platform::Surface& dc, const std::optional<SkyNow>& before);
+
   std::unique_ptr<platform::Raster> mapBitmap;               // 640 x 320, 1 bit per pixel: the shaded map
   std::unique_ptr<platform::Raster> textBitmap;              // 640 x bandHeight, colour: the time band
   std::int16_t dragging = 0;                                 // a right-button drag is in progress
@@ -113,6 +128,12 @@ class TUmbrixWindow : public platform::TWindow {
   platform::Point hoverAt_ = {0, 0};       // last pointer position while hovering
   std::string hoverTip_;                   // see hoverTip()
   std::int64_t minuteDrawn_ = -1;          // minute (now / 60) the city clocks show
+
+  // The sky's layers.
+  bool mapShaded_ = false;               // a map update has run
+  std::optional<SkyNow> skyNow_;         // at the last map update while a sky layer was on
+  clockface::TwilightPicture twilight_;  // of the map area, for skyNow_->sun once drawn
+  long twilightPixels_ = 0;              // pixels the picture's last update wrote
 };
 
 namespace shelltesthooks {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -700,4 +701,70 @@ TEST(EndToEnd, HoverTooltipComesOverTheMapAndGoesWhenThePointerLeaves) {
   EXPECT_TRUE(tip.x > g.x + f + 568 && tip.y > g.y + f + 88) << "beside the pointer: " << describe(tip);
   xdotool({"mousemove", QString::number(g.x + g.w + 200), QString::number(g.y + g.h + 200)});
   EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 1; }, 10)) << "the tooltip went";
+}
+
+// Twilight, Sun and Moon kept in [Extras]: from the first map update the map shows the five
+// tones of the twilight classes under the band; the extras menu (middle button) switches
+// twilight off, and the map is the classic two-tone one again with the markers over it.
+TEST(EndToEnd, TwilightFromTheProfileAndOffFromTheExtrasMenu) {
+  QTemporaryDir config;
+  {
+    QFile f(config.filePath("UmbrixWin.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Extras]\nTwilight=1\nSun=1\nMoon=1\n");
+  }
+  Clock clock(config.path());
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const Geometry g = clock.geometry();
+  const int f = clock.frame();
+  const int band = g.h - 2 * f - 320;
+  const int cx = g.x + f, cy = g.y + f;
+  // Map pixels of each tone: night, astronomical, nautical, civil, day; and of any other colour.
+  const auto tones = [&](const QImage& shot) {
+    std::array<long, 6> n{};
+    for (int y = 0; y < 320; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const QRgb p = shot.pixel(cx + x, cy + y);
+        const int i = p == kBlack       ? 0
+                      : p == 0xFF393939 ? 1
+                      : p == 0xFF717171 ? 2
+                      : p == 0xFFAAAAAA ? 3
+                      : p == kWhite     ? 4
+                                        : 5;
+        ++n[static_cast<std::size_t>(i)];
+      }
+    return n;
+  };
+  std::array<long, 6> seen{};
+  QImage shot;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        shot = screenshot("twilight.png");
+        if (shot.width() < g.x + g.w) return false;
+        seen = tones(shot);
+        return seen[1] > 500 && seen[2] > 500 && seen[3] > 500;
+      },
+      15))
+      << "twilight tones: " << seen[1] << " astronomical, " << seen[2] << " nautical, " << seen[3]
+      << " civil";
+  EXPECT_GT(seen[0], 640L * 320 / 10) << "night";
+  EXPECT_GT(seen[4], 640L * 320 / 10) << "day";
+  EXPECT_EQ(seen[5], 0) << "map pixels of no tone";
+  const BandPixels b = bandPixels(shot, cx, cy, 640, 320, band);
+  EXPECT_GT(b.grey, 640L * band / 2) << "the band as ever";
+  EXPECT_EQ(b.other, 0) << "the band as ever";
+
+  xdotool({"mousemove", QString::number(cx + 50), QString::number(cy + 40), "click", "2"});
+  ASSERT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << "extras menu opened";
+  xdotool({"key", "--delay", "60", "Down", "Return"});  // its first item: Twilight
+  EXPECT_TRUE(waitFor(
+      [&] {
+        shot = screenshot("twilight-off.png");
+        seen = tones(shot);
+        return seen[1] + seen[2] + seen[3] + seen[5] == 0 && shaded(shot, cx, cy);
+      },
+      15))
+      << "twilight off: the classic map";
+  // Each marker (radius 5 and two rings of 1 px) spans at most 15 rows.
+  EXPECT_LE(badMapRows(shot, cx, cy), 2 * 15) << "rows other than the classic map's: the two markers' only";
 }

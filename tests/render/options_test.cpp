@@ -48,10 +48,14 @@ TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
       {"places",
        {"--home", "-33.9,18.4", "--dx", "Tokyo", "--path", "--cities", "Paris,FR", "-o", "a.png"},
        nullptr},
+      {"pbm is the classic map", {"--moon", "-o", "a.pbm"}, "do not apply to .pbm"},
+      {"pgm is the classes alone", {"--invert", "-o", "a.pgm"}, "do not apply to .pgm"},
       {"all good",
        {"--at", "@1782043200", "--size", "1x16384", "--no-time", "--invert", "-o", "A.PNG"},
        nullptr},
       {"pbm", {"--output=map.pbm"}, nullptr},
+      {"sky", {"--twilight", "--sun", "--moon", "--invert", "-o", "a.png"}, nullptr},
+      {"pgm at a size", {"--size", "64x32", "-o", "classes.PGM"}, nullptr},
       {"stdout", {"-o", "-"}, nullptr},
   };
   for (const auto& c : cases) {
@@ -110,6 +114,18 @@ TEST(ParseArguments, FillsTheOptionsAndTheDefaults) {
   EXPECT_EQ(noTime.options.height, 320);
   render::resolveSize(all.options, 24);  // a given size stays
   EXPECT_EQ(all.options.height, 680);
+  EXPECT_FALSE(all.options.twilight || all.options.sun || all.options.moon);
+
+  render::Parsed sky = parse({"--sun", "--twilight", "-o", "x.png"});
+  EXPECT_TRUE(sky.options.twilight && sky.options.sun && !sky.options.moon);
+
+  // The class raster is the map alone: no band in its default size.
+  render::Parsed classes = parse({"-o", "x.pgm"});
+  ASSERT_EQ(classes.kind, render::Parsed::Run) << classes.error;
+  EXPECT_EQ(classes.options.format, render::Format::Pgm);
+  render::resolveSize(classes.options, 24);
+  EXPECT_EQ(classes.options.width, 640);
+  EXPECT_EQ(classes.options.height, 320);
 }
 
 TEST(ParseArguments, HelpAndVersionWinOverEverythingElse) {
@@ -118,8 +134,8 @@ TEST(ParseArguments, HelpAndVersionWinOverEverythingElse) {
   EXPECT_EQ(parse({"-h"}).kind, render::Parsed::Help);
   EXPECT_EQ(parse({"--version"}).kind, render::Parsed::Version);
   const std::string help = render::helpText();
-  for (const char* option :
-       {"--at", "--size", "--no-time", "--invert", "-o", "--help", "--version", "Example"}) {
+  for (const char* option : {"--at", "--size", "--no-time", "--invert", "--twilight", "--sun", "--moon",
+                             ".pgm", "-o", "--help", "--version", "Example"}) {
     EXPECT_NE(help.find(option), std::string::npos) << "--help does not mention " << option;
   }
 }

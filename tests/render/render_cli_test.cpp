@@ -17,7 +17,8 @@ struct Outcome {
   QByteArray err;
 };
 
-Outcome run(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+Outcome run(const QStringList& args,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(UMBRIXWIN_RENDER), args);
@@ -50,13 +51,16 @@ TEST(RenderCli, BadInputIsOneLineStatusTwoAndLeavesNoFile) {
       {"size over 16384", {"--size", "16385x2", "-o", d + "/a.png"}},
       {"unknown extension", {"-o", d + "/a.gif"}},
       {"unwritable path", {"-o", d + "/notadir/a.png"}},
+      {"unwritable class raster", {"--size", "64x32", "-o", d + "/notadir/a.pgm"}},
+      {"the sky on the bare map raster", {"--sun", "-o", d + "/a.pbm"}},
       {"failure keeps an older file", {"--size", "0x0", "-o", d + "/old.png"}},
   };
   const QStringList before = QDir(d).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
   for (const auto& c : cases) {
     const Outcome r = run(c.args);
     EXPECT_EQ(r.status, 2) << "case " << c.name;
-    EXPECT_TRUE(r.err.startsWith("umbrixwin-render: ")) << "case " << c.name << ": got " << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("umbrixwin-render: "))
+        << "case " << c.name << ": got " << r.err.toStdString();
     EXPECT_EQ(r.err.count('\n'), 1) << "case " << c.name << ": want one line, got " << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << "case " << c.name;
     EXPECT_EQ(QDir(d).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
@@ -105,6 +109,29 @@ TEST(RenderCli, WritesThePbmMapRaster) {
   const QByteArray bytes = f.readAll();
   EXPECT_TRUE(bytes.startsWith("P4\n640 320\n"));
   EXPECT_EQ(bytes.size(), 11 + 80 * 320);
+}
+
+// 72 x 36 pixels at the June solstice noon UTC: 5 degrees each, the Sun overhead at 0 E, 23.4 N.
+TEST(RenderCli, WritesThePgmClassRaster) {
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/classes.pgm";
+  const Outcome r = run({"--at", "@1782043200", "--size", "72x36", "-o", file});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const QByteArray header = "P5\n72 36\n255\n";
+  ASSERT_TRUE(bytes.startsWith(header));
+  ASSERT_EQ(bytes.size(), header.size() + 72 * 36);
+  const auto at = [&](int x, int y) { return static_cast<unsigned char>(bytes[header.size() + y * 72 + x]); };
+  int count[256] = {};
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 72; ++x) ++count[at(x, y)];
+  for (const int v : {0, 57, 113, 170, 255}) EXPECT_GT(count[v], 0) << "class " << v << " shows";
+  EXPECT_EQ(count[0] + count[57] + count[113] + count[170] + count[255], 72 * 36) << "only the five classes";
+  EXPECT_EQ(at(36, 13), 255) << "under the Sun: day";
+  EXPECT_EQ(at(0, 22), 0) << "its antipode: night";
+  EXPECT_EQ(at(71, 22), 0) << "its antipode: night";
 }
 
 TEST(RenderCli, HelpAndVersion) {

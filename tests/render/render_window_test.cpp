@@ -16,7 +16,9 @@
 namespace {
 
 std::int64_t fakeNow = 0;
-void readFakeClock(clockstate* s) { s->now = fakeNow; }
+void readFakeClock(clockstate* s) {
+  s->now = fakeNow;
+}
 
 class NoWindowApp : public platform::TApplication {
  public:
@@ -33,6 +35,7 @@ struct Case {
   std::int64_t when;
   int clientW, clientH;  // 0: the window's default
   bool showTime;
+  bool sky = false;  // twilight, Sun and Moon on
 };
 
 TEST(RenderEqualsWindow, AfterTheFirstTickAtTheSameInstantAndSize) {
@@ -42,6 +45,8 @@ TEST(RenderEqualsWindow, AfterTheFirstTickAtTheSameInstantAndSize) {
       {"default size without band, J2000", 946728000, 0, 0, false},
       {"stretched to 1000 x 517, December evening", 1797800000, 1000, 517, true},
       {"shrunk to 333 x 171 without band", 1700000000, 333, 171, false},
+      {"twilight, Sun and Moon, default size", 1782043200, 0, 0, true, true},
+      {"twilight, Sun and Moon, stretched to 1000 x 517", 1797800000, 1000, 517, true, true},
   };
   for (const auto& c : cases) {
     // The window takes its outer size and band setting from the profile.
@@ -53,6 +58,8 @@ TEST(RenderEqualsWindow, AfterTheFirstTickAtTheSameInstantAndSize) {
       ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "H", std::to_string(c.clientH + 2 * fy)));
     }
     ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "ShowTime", c.showTime ? "1" : "0"));
+    for (const char* key : {"Twilight", "Sun", "Moon"})
+      ASSERT_TRUE(platform::WriteProfileString("Extras", key, c.sky ? "1" : "0"));
 
     fakeNow = c.when;
     auto window = std::make_unique<TUmbrixWindow>("UmbrixWin");
@@ -65,11 +72,13 @@ TEST(RenderEqualsWindow, AfterTheFirstTickAtTheSameInstantAndSize) {
     window->ReleaseDC(std::move(dc));
     window.reset();
 
-    const QImage rendered = render::renderPicture(c.when, client.width(), client.height(), c.showTime, false, band);
+    const QImage rendered = render::renderPicture(c.when, client.width(), client.height(), c.showTime, false,
+                                                  band, {c.sky, c.sky, c.sky});
     ASSERT_EQ(rendered.size(), shown.size()) << c.name;
     int differing = 0;
     for (int y = 0; y < shown.height(); ++y)
-      for (int x = 0; x < shown.width(); ++x) differing += (shown.pixel(x, y) != rendered.pixel(x, y)) ? 1 : 0;
+      for (int x = 0; x < shown.width(); ++x)
+        differing += (shown.pixel(x, y) != rendered.pixel(x, y)) ? 1 : 0;
     EXPECT_EQ(differing, 0) << "case " << c.name << " (" << client.width() << " x " << client.height()
                             << "): want 0 differing pixels, got " << differing;
   }

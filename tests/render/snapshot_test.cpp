@@ -86,6 +86,31 @@ TEST(RenderPicture, RepeatedRendersInOneProcessDoNotInfluenceEachOther) {
   EXPECT_TRUE(first == again);
 }
 
+// The sky's layers go over the map area only, in the display's look: grey twilight tones in
+// colour, black and white stipples with --invert; the band stays as it was.
+TEST(RenderPicture, SkyLayersCoverTheMapInTheLookOfTheDisplay) {
+  for (const bool invert : {false, true}) {
+    const QImage classic = render::renderPicture(kSolstice, 640, 320 + kBand, true, invert, kBand);
+    const QImage sky =
+        render::renderPicture(kSolstice, 640, 320 + kBand, true, invert, kBand, {true, true, true});
+    ASSERT_EQ(sky.size(), classic.size());
+    EXPECT_EQ(sky.copy(0, 320, 640, kBand), classic.copy(0, 320, 640, kBand))
+        << "invert " << invert << ": band";
+    int changed = 0, grey = 0;
+    for (int y = 0; y < 320; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const QRgb p = sky.pixel(x, y) & 0xFFFFFF;
+        changed += p != (classic.pixel(x, y) & 0xFFFFFF) ? 1 : 0;
+        grey += p != 0xFFFFFF && p != 0 ? 1 : 0;
+      }
+    EXPECT_GT(changed, 5000) << "invert " << invert << ": twilight over the map";
+    if (invert)
+      EXPECT_EQ(grey, 0) << "two-colour look: black and white only";
+    else
+      EXPECT_GT(grey, 5000) << "colour look: twilight tones";
+  }
+}
+
 TEST(RenderMap, IsThePictureWithoutBandUnscaledAndItsPbmSaysTheSame) {
   const QImage map = render::renderMap(kSolstice, false);
   ASSERT_EQ(map.size(), QSize(kMapWidth, kMapHeight));
@@ -120,7 +145,7 @@ TEST(RenderPicture, PlacesAreDrawnOverTheMapOnly) {
   scene.greatCircle = true;
   for (const bool invert : {false, true}) {
     const QImage plain = render::renderPicture(kSolstice, 640, 320 + kBand, true, invert, kBand);
-    const QImage with = render::renderPicture(kSolstice, 640, 320 + kBand, true, invert, kBand, scene);
+    const QImage with = render::renderPicture(kSolstice, 640, 320 + kBand, true, invert, kBand, {}, scene);
     const QRect band(0, 320, 640, kBand);
     EXPECT_EQ(with.copy(band), plain.copy(band)) << "invert " << invert;
     EXPECT_NE(with.copy(0, 0, 640, 320), plain.copy(0, 0, 640, 320)) << "invert " << invert;

@@ -41,28 +41,42 @@ void expectSaved(const std::vector<std::pair<std::string, std::string>>& saved,
         << name << ": " << kv.first << "=" << kv.second;
 }
 
+// The keys a Save writes, as "Key=value" joined by spaces, in the table's order.
+std::string joined(const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string out;
+  for (const auto& [key, value] : keys) out += (out.empty() ? "" : " ") + key + "=" + value;
+  return out;
+}
+
 TEST(ExtrasKeys, ReadAndSavedOnlyWhenOnOrAlreadyKept) {
   const struct {
     const char* name;
     const char* profile;
     bool option;  // --on-top
-    bool wantOn;
-    std::vector<std::pair<std::string, std::string>> wantSaved;
+    bool wantOnTop, wantTwilight;
+    const char* wantSaved;
   } cases[] = {
-      {"nothing anywhere", "[UmbrixWin]\nX=1\n", false, false, {}},
-      {"switched on by the option", "", true, true, {{"OnTop", "1"}}},
-      {"kept on", "[Extras]\nOnTop=1\n", false, true, {{"OnTop", "1"}}},
-      {"kept off is written off again", "[Extras]\nOnTop=0\n", false, false, {{"OnTop", "0"}}},
-      {"the option wins over a kept off", "[Extras]\nOnTop=0\n", true, true, {{"OnTop", "1"}}},
-      {"a value that is not 0 or 1 is ignored", "[Extras]\nOnTop=yes\n", false, false, {{"OnTop", "0"}}},
-      {"a key of another section is not ours", "[UmbrixWin]\nOnTop=1\n", false, false, {}},
+      {"nothing anywhere", "[UmbrixWin]\nX=1\n", false, false, false, ""},
+      {"switched on by the option", "", true, true, false, "Twilight=0 Sun=0 Moon=0 OnTop=1 Path=0 CityClocks=0 HoverTip=0"},
+      {"kept on", "[Extras]\nOnTop=1\n", false, true, false, "Twilight=0 Sun=0 Moon=0 OnTop=1 Path=0 CityClocks=0 HoverTip=0"},
+      {"kept off is written off again", "[Extras]\nOnTop=0\n", false, false, false,
+       "Twilight=0 Sun=0 Moon=0 OnTop=0 Path=0 CityClocks=0 HoverTip=0"},
+      {"the option wins over a kept off", "[Extras]\nOnTop=0\n", true, true, false,
+       "Twilight=0 Sun=0 Moon=0 OnTop=1 Path=0 CityClocks=0 HoverTip=0"},
+      {"a value that is not 0 or 1 is ignored", "[Extras]\nOnTop=yes\n", false, false, false,
+       "Twilight=0 Sun=0 Moon=0 OnTop=0 Path=0 CityClocks=0 HoverTip=0"},
+      {"a key of another section is not ours", "[UmbrixWin]\nOnTop=1\n", false, false, false, ""},
+      {"each key is read on its own", "[Extras]\nTwilight=1\nMoon=0\n", false, false, true,
+       "Twilight=1 Sun=0 Moon=0 OnTop=0 Path=0 CityClocks=0 HoverTip=0"},
   };
   for (const auto& c : cases) {
     const userfiles::IniText profile(c.profile);
     Extras e = readExtras(profile, {});
     e.onTop = e.onTop || c.option;
-    EXPECT_EQ(e.onTop, c.wantOn) << c.name;
-    expectSaved(extrasToSave(e, profile), c.wantSaved, c.name);
+    EXPECT_EQ(e.onTop, c.wantOnTop) << c.name;
+    EXPECT_EQ(e.twilight, c.wantTwilight) << c.name;
+    EXPECT_FALSE(e.sun || e.moon) << c.name;
+    EXPECT_EQ(joined(extrasToSave(e, profile)), c.wantSaved) << c.name;
   }
 }
 
@@ -131,13 +145,17 @@ TEST(ExtrasKeys, TextsAreReadMergedAndSavedWhenGivenOrKept) {
 }
 
 TEST(ExtrasOptions, EachSwitchIsAnOptionOfTheClock) {
-  char prog[] = "umbrixwin", onTop[] = "--on-top";
-  char* argv[] = {prog, onTop, nullptr};
-  const shell::CommandLine line = shell::parseCommandLine(2, argv);
-  EXPECT_FALSE(line.exitNow.has_value());
-  EXPECT_TRUE(line.options.extras.onTop);
+  char prog[] = "umbrixwin";
+  for (const ExtraSwitch& s : extraSwitches()) {
+    std::string option = std::string("--") + s.option;
+    char* argv[] = {prog, option.data(), nullptr};
+    const shell::CommandLine line = shell::parseCommandLine(2, argv);
+    EXPECT_FALSE(line.exitNow.has_value()) << option;
+    for (const ExtraSwitch& other : extraSwitches())
+      EXPECT_EQ(line.options.extras.*other.field, &other == &s) << option << " sets " << other.key;
+  }
   char* plain[] = {prog, nullptr};
-  EXPECT_FALSE(shell::parseCommandLine(1, plain).options.extras.onTop);
+  EXPECT_FALSE(anyExtraOn(shell::parseCommandLine(1, plain).options.extras));
 }
 
 TEST(ExtrasOptions, PlacesAreCheckedOnTheCommandLine) {
@@ -164,6 +182,15 @@ TEST(ExtrasOptions, PlacesAreCheckedOnTheCommandLine) {
     EXPECT_TRUE(line.options.extras.cityClocks) << "--cities switches the city clocks on";
     EXPECT_EQ(line.options.extras.cities, "Tokyo,Paris,FR");
   }
+}
+
+// Every menu command has a number of its own: a switch sharing one with another command would
+// do that command instead.
+TEST(ExtrasMenu, CommandNumbersAreDistinct) {
+  std::vector<std::uint16_t> all = {CM_ABOUT, CM_SHOWTIME, CM_SAVE, CM_EXIT, CM_SETHOME, CM_SETDX};
+  for (const ExtraSwitch& s : extraSwitches()) all.push_back(s.command);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 class ExtrasWindow : public ::testing::Test {
@@ -205,11 +232,15 @@ TEST_F(ExtrasWindow, MiddleAndShiftLeftOpenTheExtrasMenuPlainLeftTheClassicOne) 
   ASSERT_EQ(menus().size(), 3u);
   ASSERT_EQ(menus()[0].size(), 4u) << "the classic menu keeps its four items";
   EXPECT_FALSE(menus()[0][0].checkable);
+  const std::vector<std::string> texts = {"Twilight",          "Sun",         "Moon",         "Always on Top",
+                                          "Great Circle Path", "City Clocks", "Place Tooltip"};
   for (const auto& extras : {menus()[1], menus()[2]}) {
-    ASSERT_EQ(extras.size(), extraSwitches().size() + 2) << "the switches, then Set Home and Set DX Here";
-    EXPECT_EQ(extras[0].text, "Always on Top");
-    EXPECT_TRUE(extras[0].checkable);
-    EXPECT_FALSE(extras[0].checked);
+    ASSERT_EQ(extras.size(), texts.size() + 2) << "the switches, then Set Home Here and Set DX Here";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(extras[i].text, texts[i]);
+      EXPECT_TRUE(extras[i].checkable) << texts[i];
+      EXPECT_FALSE(extras[i].checked) << texts[i];
+    }
   }
 }
 
@@ -217,18 +248,21 @@ TEST_F(ExtrasWindow, ChoosingAnItemSwitchesItAndSaveKeepsItInItsOwnSection) {
   writeProfile("; mine\n[UmbrixWin]\nX=120\n");
   TUmbrixWindow w("UmbrixWin");
   ASSERT_TRUE(w.Create());
-  answer() = extraSwitches()[0].command;
+  std::size_t onTop = 0;
+  while (onTop < extraSwitches().size() && std::string(extraSwitches()[onTop].key) != "OnTop") ++onTop;
+  ASSERT_LT(onTop, extraSwitches().size());
+  answer() = extraSwitches()[onTop].command;
   send(w, platform::WM_MBUTTONDOWN);
   EXPECT_TRUE(w.extras().onTop);
   answer() = 0;
   send(w, platform::WM_MBUTTONDOWN);
-  EXPECT_TRUE(menus().back()[0].checked) << "the item shows its state";
+  EXPECT_TRUE(menus().back()[onTop].checked) << "the item shows its state";
 
   Message save{platform::WM_COMMAND, CM_SAVE, 0};
   w.Dispatch(save);
   const std::string text = profileText();
   EXPECT_EQ(text.rfind("; mine\n[UmbrixWin]\nX=120\n", 0), 0u) << text;
-  EXPECT_NE(text.find("\n[Extras]\nOnTop=1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n[Extras]\nTwilight=0\nSun=0\nMoon=0\nOnTop=1\n"), std::string::npos) << text;
   const std::string classic = text.substr(0, text.find("[Extras]"));
   EXPECT_EQ(classic.find("OnTop"), std::string::npos) << text;
 }
