@@ -261,14 +261,14 @@ std::string toJson(const Facts& f) {
        "\", \"place\": {\"lat\": " + shortest(f.request.place.lat) +
        ", \"lon\": " + shortest(f.request.place.lon) + "},\n";
   s += " \"sun\": {\"ra\": " + angle360(f.sun.ra) + ", \"dec\": " + deg(f.sun.dec) +
-       ", \"distance_au\": " + fixed(f.sun.distanceAu, 9) + ", \"subpoint\": " + point(f.sunSubpoint) +
+       ", \"distance_au\": " + fixed(f.sun.distanceAu, 14) + ", \"subpoint\": " + point(f.sunSubpoint) +
        ", \"altitude\": " + deg(f.sunHorizon.altitude) + ", \"azimuth\": " + angle360(f.sunHorizon.azimuth) +
        "},\n";
   s += " \"moon\": {\"ra\": " + angle360(f.moon.ra) + ", \"dec\": " + deg(f.moon.dec) +
-       ", \"distance_km\": " + fixed(f.moon.distanceKm, 1) + ", \"subpoint\": " + point(f.moonSubpoint) +
+       ", \"distance_km\": " + fixed(f.moon.distanceKm, 6) + ", \"subpoint\": " + point(f.moonSubpoint) +
        ", \"altitude\": " + deg(f.moonHorizon.altitude) +
        ", \"azimuth\": " + angle360(f.moonHorizon.azimuth) +
-       ", \"illumination\": " + fixed(f.phase.illumination, 4) +
+       ", \"illumination\": " + fixed(f.phase.illumination, 6) +
        ", \"elongation\": " + angle360(f.phase.elongation) + ", \"phase\": \"" +
        sky::phaseName(f.phase.phase) + "\"},\n";
   s += " \"day\": {\"solar_noon\": " + jsonTime(d.solarNoon) + ", \"sunrise\": " + jsonTime(d.sunrise) +

@@ -264,6 +264,10 @@ TEST(Json, ShapeAndFrames) {
   const sky::Horizontal topo = sky::moonHorizontal(static_cast<double>(kNow), {52.52, 13.405});
   EXPECT_NEAR(moon["altitude"].toDouble(), topo.altitude, 1e-5);
   EXPECT_EQ(moon["phase"].toString(), "first quarter");
+  // Distances to the millimetre, not rounded for display, as the ephemeris gives them.
+  const sky::MoonPlace moonNow = sky::moonPlace(static_cast<double>(kNow));
+  EXPECT_NEAR(moon["distance_km"].toDouble(), moonNow.distanceKm, 1e-6);
+  EXPECT_NEAR(sun["distance_au"].toDouble(), sky::sunPlace(static_cast<double>(kNow)).distanceAu, 1e-14);
   // Berlin at midsummer: no astronomical night, every other event present.
   EXPECT_TRUE(day["astronomical_dawn"].isNull());
   EXPECT_TRUE(day["astronomical_dusk"].isNull());
