@@ -15,11 +15,11 @@
 //   3. cut into the strip 0 <= x <= one turn: one copy per whole-turn shift that reaches
 //      into the strip, each clipped to it (Sutherland-Hodgman, cut vertices on the strip's
 //      edges, y rounded to the grid);
-// and rings left without area (the zero-width strip along the pole that the data carries
-// as a hole of Antarctica) are dropped. Every edge then has a flag: coast, or seam. Seams
-// are edges along the +/-180 meridian (both ends on x = 0 or both on x = one turn) and
-// edges along the pole closure (both ends south of 89.99 S, as the bitmap's seams); they
-// bound the land for filling but are no coastline to draw.
+// and rings without area are dropped (the zero-width strip along the pole that the data
+// carries as a hole of Antarctica, and a three-vertex spike off Novaya Zemlya). Every edge
+// then has a flag: coast, or seam. Seams are edges along the +/-180 meridian (both ends on
+// x = 0 or both on x = one turn) and edges along the pole closure (both ends south of
+// 89.99 S, as the bitmap's seams); they bound the land for filling but are no coastline.
 //
 // Byte format, version 1 (read by bitmaps/coastlines.cpp):
 //   "UXCL"              4 bytes, magic
