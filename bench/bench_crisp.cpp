@@ -1,0 +1,41 @@
+// The crisp map at wallpaper and 4K sizes: coastline from the polygons, lit region at the
+// picture's own size. Targets: 1920 x 960 under 15 ms, 3840 x 1920 under 50 ms.
+#include <benchmark/benchmark.h>
+
+#include "bitmaps/coastlines.h"
+#include "clockface/crispmap.h"
+
+namespace {
+
+constexpr std::int64_t kSolstice = 1782043200;  // 2026-06-21T12:00:00Z
+
+// One frame into an image made once, a different instant every iteration; range(2) fills
+// the land. The polygons are decoded before timing (the program does that once).
+void BM_CrispMap(benchmark::State& state) {
+  QImage image(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), QImage::Format_RGB32);
+  const clockface::CrispOptions options{true, state.range(2) != 0};
+  benchmark::DoNotOptimize(&bitmaps::coastlines());
+  std::int64_t when = kSolstice;
+  for (auto _ : state) {
+    clockface::drawCrispMap(image, when, options);
+    benchmark::DoNotOptimize(image.constBits());
+    when += 997;
+  }
+}
+BENCHMARK(BM_CrispMap)
+    ->Args({640, 320, 0})
+    ->Args({1920, 960, 0})
+    ->Args({1920, 960, 1})
+    ->Args({3840, 1920, 0})
+    ->Args({3840, 1920, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DecodeCoastlines(benchmark::State& state) {
+  for (auto _ : state) {
+    auto c = bitmaps::decodeCoastlines(bitmaps::builtInCoastlineBytes());
+    benchmark::DoNotOptimize(c->rings.data());
+  }
+}
+BENCHMARK(BM_DecodeCoastlines)->Unit(benchmark::kMillisecond);
+
+}  // namespace

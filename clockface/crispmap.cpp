@@ -1,0 +1,116 @@
+// The map drawn at a picture's own size; see crispmap.h.
+#include "clockface/crispmap.h"
+
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "astro/astro.h"
+#include "bitmaps/coastlines.h"
+#include "daynight/daynight.h"
+
+namespace clockface {
+
+namespace {
+
+constexpr QRgb kSea = 0xFF000000;     // unlit sea, black
+constexpr QRgb kCoast = 0xFFFFFFFF;   // unlit coast (and land when filled), white
+constexpr QRgb kInvert = 0x00FFFFFF;  // XOR mask turning black into white and back
+
+bool drawable(const QImage& image) {
+  const QImage::Format f = image.format();
+  return (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+          f == QImage::Format_ARGB32_Premultiplied) &&
+         image.width() >= 2 && image.height() >= 2 && image.width() <= kCrispMaxSide &&
+         image.height() <= kCrispMaxSide;
+}
+
+// The sun for `when`, as the clock's update works it out: the declination (degrees) and the
+// longitude of the sub-sun meridian east of 180 W (degrees, 0 .. 360). False for an instant
+// outside the C library's calendar.
+bool sunAt(std::int64_t when, double& dec, double& meridian) {
+  const auto t = static_cast<std::time_t>(when);
+  std::tm utc{};
+  if (gmtime_r(&t, &utc) == nullptr) return false;
+  const double jd = jtime(utc);
+  double ra, rv, eclipticLon;
+  sunpos(jd, 0, &ra, &dec, &rv, &eclipticLon);
+  meridian = reduceAngle(180.0 + (ra - gmst(jd) * 15.0));
+  return true;
+}
+
+// Inverts pixels [x0, x1) of a row.
+void invertRun(QRgb* row, int x0, int x1) {
+  for (int x = x0; x < x1; ++x) row[x] ^= kInvert;
+}
+
+// Inverts the lit pixels of the whole image: the half-width table projected at the image's
+// own size, each lit row's span centred on the sub-sun column and wrapping at the edges.
+void invertLit(QImage& image, double dec, double meridian) {
+  const int width = image.width(), height = image.height();
+  std::vector<int16_t> table(static_cast<std::size_t>(height));
+  projillum(table.data(), static_cast<int16_t>(width), static_cast<int16_t>(height), dec);
+  // As the clock's update: truncated, and width itself when the meridian is 360.
+  const int col = static_cast<int>((width / 360.0) * meridian);
+  for (int y = 0; y < height; ++y) {
+    const int half = table[static_cast<std::size_t>(y)];
+    if (half < 0) continue;
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    if (half >= width / 2) {
+      invertRun(row, 0, width);  // fully lit; with an odd width, the last column too
+      continue;
+    }
+    int left = (col - half) % width;
+    if (left < 0) left += width;
+    const int right = left + 2 * half;
+    invertRun(row, left, std::min(right, width));
+    if (right > width) invertRun(row, 0, right - width);
+  }
+}
+
+void drawLand(QImage& image, const CrispOptions& options) {
+  const bitmaps::Coastlines& world = bitmaps::coastlines();
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  // Degrees to device pixels: longitude -180 .. 180 across, latitude 90 .. -90 down.
+  painter.setTransform(
+      QTransform::fromScale(image.width() / 360.0, -image.height() / 180.0).translate(180.0, -90.0), false);
+  if (options.land) painter.fillPath(world.land, QColor::fromRgb(kCoast));
+  if (options.coast) {
+    QPen pen(QColor::fromRgb(kCoast), 0);  // cosmetic: one device pixel whatever the scale
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    for (const QPolygonF& line : world.coasts) painter.drawPolyline(line);
+  }
+}
+
+}  // namespace
+
+bool drawCrispMap(QImage& target, std::int64_t when, const CrispOptions& options) {
+  if (!drawable(target)) return false;
+  double dec = 0, meridian = 0;
+  if (!sunAt(when, dec, meridian)) return false;
+  // Drawn in device pixels; the ratio is the caller's and is given back.
+  const qreal dpr = target.devicePixelRatio();
+  target.setDevicePixelRatio(1.0);
+  target.fill(kSea);
+  drawLand(target, options);
+  invertLit(target, dec, meridian);
+  target.setDevicePixelRatio(dpr);
+  return true;
+}
+
+QImage crispMap(std::int64_t when, int width, int height, qreal dpr, const CrispOptions& options) {
+  if (!(dpr > 0) || width <= 0 || height <= 0) return {};
+  const double w = width * dpr, h = height * dpr;
+  if (w > kCrispMaxSide || h > kCrispMaxSide) return {};
+  QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+  if (image.isNull()) return {};  // out of memory
+  image.setDevicePixelRatio(dpr);
+  if (!drawCrispMap(image, when, options)) return {};
+  return image;
+}
+
+}  // namespace clockface
