@@ -1,0 +1,96 @@
+// Many pictures from one process: a time-lapse of numbered frames, and a wallpaper file kept
+// current. Both take the pictures from a draw function (a Scene, usually) and write every file
+// by one atomic replacement.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace render {
+
+// Most frames one sequence may have.
+inline constexpr std::int64_t kMaxFrames = 100'000;
+// Shortest wallpaper interval, seconds.
+inline constexpr std::int64_t kMinWatchSeconds = 10;
+// zlib level of frame files: level 1 is as fast as 0 on these flat-coloured pictures and gives
+// files about a fifth of the size; higher levels cost up to 7 times the time for a few
+// per cent less (see bench/bench_frames.cpp and bench/README.md).
+inline constexpr int kFrameZlibLevel = 1;
+
+// The picture for an instant (seconds since 1970); a null image when it cannot be drawn.
+using DrawFunction = std::function<QImage(std::int64_t)>;
+
+// DURATION: a positive whole number followed by s, m, h or d ("90s", "10m", "1h", "1d"), in
+// seconds; nothing, with *error set to one line, for anything else, zero or more than
+// 100,000 days.
+std::optional<std::int64_t> parseDuration(std::string_view text, std::string* error);
+
+// The instants from, from + step, ... up to to inclusive (to itself when the step lands on
+// it). Nothing, with *error set, for a step of zero or less, to before from, or more than
+// kMaxFrames frames; nothing is allocated before the count is checked.
+std::optional<std::vector<std::int64_t>> frameInstants(std::int64_t from, std::int64_t to, std::int64_t step,
+                                                       std::string* error);
+
+// A frame file name pattern: text with exactly one printf-style integer field (%d or %i,
+// with the flags - 0 + space, and a width up to 32, as "%05d"); "%%" stands for a percent
+// sign. Any other use of % is an error.
+class FramePattern {
+ public:
+  static std::optional<FramePattern> parse(std::string_view pattern, std::string* error);
+  // The name of frame `index` (0 ...).
+  std::string fileName(std::int64_t index) const;
+
+ private:
+  std::string before_, after_;  // literal text around the field, "%%" already undone
+  std::string field_;           // the field as printf takes it, with the length modifier ll
+};
+
+// Writes bytes to path by one atomic replacement (a temporary file in the same folder,
+// renamed over path; the mode of a file that was there is kept). Refuses, leaving it alone,
+// a path that names anything but a regular file (or a link to one): a folder, FIFO, device
+// or socket. False with *error set to one line on failure; no temporary file is left.
+bool writeFileAtomically(const std::string& path, const QByteArray& bytes, std::string* error);
+
+struct SequenceSettings {
+  int threads = 0;  // encoding threads; 0: one per core
+  int zlibLevel = kFrameZlibLevel;
+  FILE* progress = nullptr;  // where to write the progress line; nullptr: none
+};
+
+struct SequenceResult {
+  std::int64_t written = 0;  // frames written, 0 ... written - 1
+  bool interrupted = false;  // stopped by SIGINT or SIGTERM
+  std::string error;         // one line when a frame could not be drawn, encoded or written
+};
+
+// Draws every instant on the calling thread in order, encodes the frames as PNG on a pool of
+// threads (a bounded number waiting at once), and writes frame k to pattern.fileName(k) in
+// order, each atomically. Stops at the first failure (the frames before it stay written) or
+// when SIGINT or SIGTERM arrives: those are held back while it runs and looked at after each
+// frame, so no write is ever cut. With settings.progress, a line "frame n of N, F frames/s"
+// is rewritten in place (carriage return) at most ten times a second, and ended with a newline.
+SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePattern& pattern,
+                           const DrawFunction& draw, const SequenceSettings& settings = {});
+
+// Keeps path a picture of the present: draws `now()` and writes the PNG (atomically, zlib
+// level kFrameZlibLevel) at once and then every period, skipping the write when the picture
+// equals the one last written. Returns 0 when SIGINT or SIGTERM arrives (held back while it
+// runs, so a signal never cuts a write: no temporary file is left), or 2 with *error set to
+// one line when a picture cannot be drawn or path cannot be written (its folder gone, say).
+// The caller checks that the period is at least kMinWatchSeconds; tests use shorter ones.
+int watchFile(const std::string& path, std::chrono::milliseconds period, const DrawFunction& draw,
+              const std::function<std::int64_t()>& now, std::string* error);
+
+// True when a progress line belongs on standard error: it is a terminal.
+bool progressWanted();
+
+}  // namespace render
