@@ -1,16 +1,18 @@
 // Time-lapse frames and the wallpaper loop; see frames.h.
 #include "render/frames.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -54,10 +56,22 @@ class HeldSignals {
   sigset_t set_, old_;
 };
 
-bool isRegularOrAbsent(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode);
+std::string systemError(const std::string& what, const std::string& path) {
+  return "cannot " + what + " '" + path + "': " + std::strerror(errno);
+}
+
+// Writes all of bytes to fd.
+bool writeAll(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
 }
 
 // A "frame n of N, F frames/s" line rewritten in place at most ten times a second.
@@ -189,19 +203,65 @@ std::string FramePattern::fileName(std::int64_t index) const {
   return before_ + number + after_;
 }
 
-bool writeFileAtomically(const std::string& path, const QByteArray& bytes, std::string* error) {
-  if (!isRegularOrAbsent(path)) {
-    *error = "'" + path + "' is not a regular file; not replacing it";
+AtomicFile::~AtomicFile() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool AtomicFile::prepare(const QByteArray& bytes, std::string* error) {
+  // The file itself when path is a link to one: the link stays a link.
+  target_ = path_;
+  char resolved[PATH_MAX];
+  struct stat st {};
+  const bool exists = ::stat(path_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    *error = systemError("look at", path_);
     return false;
   }
-  QSaveFile file(QString::fromStdString(path));
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    *error = "cannot write '" + path + "': " + file.errorString().toStdString();
-    file.cancelWriting();
+  if (exists && !S_ISREG(st.st_mode)) {
+    *error = "'" + path_ + "' is not a regular file; not replacing it";
     return false;
   }
+  if (exists && ::realpath(path_.c_str(), resolved) != nullptr) target_ = resolved;
+
+  const auto slash = target_.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  static std::atomic<unsigned> serial{0};
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary_ =
+        folder + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(serial++) + ".tmp";
+    // 0666: the umask applies, as to any new file.
+    fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *error = systemError("write", path_);
+    temporary_.clear();
+    return false;
+  }
+  const bool ok =
+      (!exists || ::fchmod(fd, st.st_mode & 07777) == 0) && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+  if (!ok) *error = systemError("write", path_);
+  if (::close(fd) != 0 && ok) {
+    *error = systemError("write", path_);
+    return false;
+  }
+  return ok;
+}
+
+bool AtomicFile::commit(std::string* error) {
+  if (temporary_.empty() || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    *error = systemError("write", path_);
+    return false;
+  }
+  temporary_.clear();
   return true;
+}
+
+bool writeFileAtomically(const std::string& path, const QByteArray& bytes, std::string* error) {
+  AtomicFile file(path);
+  return file.prepare(bytes, error) && file.commit(error);
 }
 
 SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePattern& pattern,
@@ -212,48 +272,73 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
   QThreadPool pool;
   pool.setMaxThreadCount(settings.threads > 0 ? settings.threads : QThread::idealThreadCount());
   // Frames drawn but not written yet: enough to keep every thread busy, few enough to bound
-  // the memory (two pictures and their bytes each).
+  // the memory (a picture and its bytes each).
   const std::size_t window = 2 * static_cast<std::size_t>(pool.maxThreadCount());
-  std::deque<std::future<QByteArray>> pending;
 
-  const auto writeFront = [&]() {
-    const QByteArray bytes = pending.front().get();
-    pending.pop_front();
-    if (bytes.isEmpty()) {
-      result.error = "cannot encode frame " + std::to_string(result.written);
-      return false;
-    }
-    if (!writeFileAtomically(pattern.fileName(result.written), bytes, &result.error)) return false;
-    ++result.written;
-    progress.frameDone(result.written);
-    return true;
+  // Each frame's task encodes, then waits for the frame before it to be written and writes
+  // its own: the files appear in order, and the drawing thread does no file work. A task
+  // whose predecessor failed writes nothing and passes the failure on.
+  struct Written {
+    bool ok = true;
+    std::string error;  // of the frame that failed; empty on the frames after it
   };
-  const auto ready = [](std::future<QByteArray>& f) {
+  std::shared_future<Written> previous;
+  std::deque<std::shared_future<Written>> pending;
+  bool failed = false;
+  const auto collectFront = [&]() {
+    const Written w = pending.front().get();
+    pending.pop_front();
+    if (w.ok && !failed) {
+      ++result.written;
+      progress.frameDone(result.written);
+    } else if (!failed) {
+      failed = true;
+      result.error = w.error;
+    }
+  };
+  const auto ready = [](const std::shared_future<Written>& f) {
     return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   };
 
-  // Frames drawn before a failure to draw are still written; nothing after a failure to
-  // write or a signal.
-  bool ok = true, drawing = true;
-  const auto interrupted = [&]() { return result.interrupted = held.take(std::chrono::milliseconds(0)); };
-  for (std::size_t k = 0; ok && drawing && k < instants.size(); ++k) {
+  for (std::size_t k = 0; k < instants.size() && !failed; ++k) {
     QImage picture = draw(instants[k]);
     if (picture.isNull()) {
       result.error = "cannot draw frame " + std::to_string(k);
-      drawing = false;
       break;
     }
-    auto promise = std::make_shared<std::promise<QByteArray>>();
-    pending.push_back(promise->get_future());
-    pool.start([promise, picture = std::move(picture), level = settings.zlibLevel]() {
-      promise->set_value(encodePng(picture, level));
+    auto promise = std::make_shared<std::promise<Written>>();
+    std::shared_future<Written> done = promise->get_future().share();
+    pool.start([promise, picture = std::move(picture), level = settings.zlibLevel, before = previous,
+                name = pattern.fileName(static_cast<std::int64_t>(k)), k]() {
+      const QByteArray bytes = encodePng(picture, level);
+      Written w;
+      AtomicFile file(name);
+      if (bytes.isEmpty()) {
+        w = {false, "cannot encode frame " + std::to_string(k)};
+      } else if (std::string error; !file.prepare(bytes, &error)) {
+        w = {false, error};
+      }
+      // In order: the frame before is in place (or failed) before this one goes in.
+      if (before.valid() && !before.get().ok) {
+        w = {false, {}};
+      } else if (std::string error; w.ok && !file.commit(&error)) {
+        w = {false, error};
+      }
+      promise->set_value(std::move(w));
     });
-    while (ok && !pending.empty() && (pending.size() >= window || ready(pending.front()))) {
-      ok = writeFront() && !interrupted();
+    previous = done;
+    pending.push_back(std::move(done));
+    while (!pending.empty() && (pending.size() >= window || ready(pending.front()))) collectFront();
+    // Frames already drawn are still written.
+    if (held.take(std::chrono::milliseconds(0))) {
+      result.interrupted = true;
+      break;
     }
   }
-  while (ok && !pending.empty()) ok = writeFront() && !interrupted();
-  pool.waitForDone();  // frames left unwritten after a failure are dropped
+  const std::string drawError = result.error;
+  result.error.clear();
+  while (!pending.empty()) collectFront();
+  if (result.error.empty()) result.error = drawError;
   return result;
 }
 

@@ -54,10 +54,28 @@ class FramePattern {
   std::string field_;           // the field as printf takes it, with the length modifier ll
 };
 
-// Writes bytes to path by one atomic replacement (a temporary file in the same folder,
-// renamed over path; the mode of a file that was there is kept). Refuses, leaving it alone,
-// a path that names anything but a regular file (or a link to one): a folder, FIFO, device
-// or socket. False with *error set to one line on failure; no temporary file is left.
+// A file replaced in one step: prepare() writes the bytes to a new hidden file beside the
+// target and syncs them to disk, commit() renames it over the target, so that a reader sees
+// the old file or the new one, never a part. The target is path, or where path links to; the
+// mode of a file that was there is kept, a new one gets 0666 less the umask. Anything but a
+// regular file (a folder, FIFO, device or socket) is refused and left alone, never opened.
+// The temporary file is removed on every failure and when the object goes unused.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::string path) : path_(std::move(path)) {}
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Each false with *error set to one line.
+  bool prepare(const QByteArray& bytes, std::string* error);
+  bool commit(std::string* error);
+
+ private:
+  std::string path_, target_, temporary_;
+};
+
+// AtomicFile's prepare and commit at once.
 bool writeFileAtomically(const std::string& path, const QByteArray& bytes, std::string* error);
 
 struct SequenceSettings {
@@ -74,10 +92,12 @@ struct SequenceResult {
 
 // Draws every instant on the calling thread in order, encodes the frames as PNG on a pool of
 // threads (a bounded number waiting at once), and writes frame k to pattern.fileName(k) in
-// order, each atomically. Stops at the first failure (the frames before it stay written) or
-// when SIGINT or SIGTERM arrives: those are held back while it runs and looked at after each
-// frame, so no write is ever cut. With settings.progress, a line "frame n of N, F frames/s"
-// is rewritten in place (carriage return) at most ten times a second, and ended with a newline.
+// order, each atomically, from the pool (the encoding, writing and syncing of frames go on at
+// once; only the renames into place wait for the frame before). Stops at the first failure (the frames before
+// it stay written) or when SIGINT or SIGTERM arrives: those are held back while it runs and looked at after
+// each frame, so no write is ever cut; the frames drawn by then are written. With settings.progress, a line
+// "frame n of N, F frames/s" is rewritten in place (carriage return) at most ten times a second, and ended
+// with a newline.
 SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePattern& pattern,
                            const DrawFunction& draw, const SequenceSettings& settings = {});
 

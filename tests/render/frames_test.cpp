@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -118,6 +119,15 @@ TEST(WriteFileAtomically, ReplacesRegularFilesKeepingTheirModeAndLeavesOthersAlo
   ::stat(file.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 
+  // A link to the file: the file is replaced, the link stays.
+  const std::string link = (dir.path() + "/link.png").toStdString();
+  ASSERT_EQ(::symlink("out.png", link.c_str()), 0);
+  ASSERT_TRUE(render::writeFileAtomically(link, "four", &error)) << error;
+  EXPECT_EQ(QFileInfo(QString::fromStdString(link)).symLinkTarget(), QString::fromStdString(file));
+  f.close();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "four");
+
   const std::string fifo = (dir.path() + "/fifo").toStdString();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string folder = (dir.path() + "/folder").toStdString();
@@ -131,7 +141,8 @@ TEST(WriteFileAtomically, ReplacesRegularFilesKeepingTheirModeAndLeavesOthersAlo
   struct stat fs {};
   ::stat(fifo.c_str(), &fs);
   EXPECT_TRUE(S_ISFIFO(fs.st_mode)) << "the FIFO is still a FIFO";
-  EXPECT_EQ(entries(dir.path()), QStringList({"fifo", "folder", "out.png"})) << "no temporary file left";
+  EXPECT_EQ(entries(dir.path()), QStringList({"fifo", "folder", "link.png", "out.png"}))
+      << "no temporary file left";
 }
 
 // A scene's pictures are single renders, whatever came before: steps below a column's move,
@@ -208,9 +219,8 @@ TEST(WriteFrames, StopsAtTheFirstFailureKeepingTheFramesBefore) {
   EXPECT_NE(lost.error.find("cannot write"), std::string::npos) << lost.error;
 }
 
-// Reads inotify events on dir for a while: how often `name` was renamed into place, linked
-// into place complete (Qt's first write of a new file: an unnamed file given its name once
-// written), and written or closed after writing in place.
+// Reads inotify events on dir for a while: how often `name` was renamed into place, created,
+// and written or closed after writing in place.
 struct Watched {
   int renamedIn = 0;
   int created = 0;
@@ -274,9 +284,9 @@ TEST(WatchFile, RenamesChangedPicturesIntoPlaceAndEndsCleanOnSigterm) {
   EXPECT_EQ(exitStatusOf(pid), 0);
   ::close(fd);
   EXPECT_EQ(w.writtenInPlace, 0) << "the file itself was written, not replaced";
-  EXPECT_LE(w.created, 1) << "the first picture only";
-  EXPECT_GE(w.created + w.renamedIn, 5) << "new pictures are written";
-  EXPECT_LE(w.created + w.renamedIn, 10) << "unchanged pictures are rewritten";
+  EXPECT_EQ(w.created, 0) << "the file was created in place";
+  EXPECT_GE(w.renamedIn, 5) << "new pictures are written";
+  EXPECT_LE(w.renamedIn, 10) << "unchanged pictures are rewritten";
   EXPECT_EQ(entries(dir.path()), QStringList({"wallpaper.png"})) << "a temporary file is left";
   EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
 }
