@@ -137,6 +137,17 @@ std::optional<std::int64_t> parseDuration(std::string_view text, std::string* er
   return n * unit;
 }
 
+std::optional<std::int64_t> parseWatchSeconds(std::string_view text, std::string* error) {
+  std::int64_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < kMinWatchSeconds ||
+      n > 86400) {
+    *error = "bad --watch interval '" + std::string(text) + "': want whole seconds, 10 ... 86400";
+    return std::nullopt;
+  }
+  return n;
+}
+
 std::optional<std::vector<std::int64_t>> frameInstants(std::int64_t from, std::int64_t to, std::int64_t step,
                                                        std::string* error) {
   if (step <= 0) {
@@ -264,10 +275,32 @@ bool writeFileAtomically(const std::string& path, const QByteArray& bytes, std::
   return file.prepare(bytes, error) && file.commit(error);
 }
 
+bool checkFrameNames(std::int64_t count, const FramePattern& pattern, std::string* error) {
+  for (std::int64_t k = 0; k < count; ++k) {
+    const std::string name = pattern.fileName(k);
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) {
+        *error = "'" + name + "' is not a regular file; not replacing it";
+        return false;
+      }
+      continue;
+    }
+    const bool absent = errno == ENOENT;
+    const QString folder = QFileInfo(QString::fromStdString(name)).absolutePath();
+    if (!absent || !QFileInfo(folder).isDir()) {
+      *error = "cannot write '" + name + "': no folder " + folder.toStdString();
+      return false;
+    }
+  }
+  return true;
+}
+
 SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePattern& pattern,
                            const DrawFunction& draw, const SequenceSettings& settings) {
-  HeldSignals held;  // before the pool's threads start, so that they hold the signals too
   SequenceResult result;
+  if (!checkFrameNames(static_cast<std::int64_t>(instants.size()), pattern, &result.error)) return result;
+  HeldSignals held;  // before the pool's threads start, so that they hold the signals too
   Progress progress(settings.progress, static_cast<std::int64_t>(instants.size()));
   QThreadPool pool;
   pool.setMaxThreadCount(settings.threads > 0 ? settings.threads : QThread::idealThreadCount());

@@ -21,9 +21,10 @@ namespace render {
 inline constexpr std::int64_t kMaxFrames = 100'000;
 // Shortest wallpaper interval, seconds.
 inline constexpr std::int64_t kMinWatchSeconds = 10;
-// zlib level of frame files: level 1 is as fast as 0 on these flat-coloured pictures and gives
-// files about a fifth of the size; higher levels cost up to 7 times the time for a few
-// per cent less (see bench/bench_frames.cpp and bench/README.md).
+// zlib level of frame files, by measurement (bench_frames BM_EncodeLevel, the default picture
+// and a crisp 1920 x 960 map): level 0 saves a third of the time but writes files 15 and 7
+// times larger; level 6 (zlib's default) takes 3.5 and 1.8 times as long for files a third and
+// a fifth smaller; level 9 takes 40 times as long.
 inline constexpr int kFrameZlibLevel = 1;
 
 // The picture for an instant (seconds since 1970); a null image when it cannot be drawn.
@@ -33,6 +34,10 @@ using DrawFunction = std::function<QImage(std::int64_t)>;
 // seconds; nothing, with *error set to one line, for anything else, zero or more than
 // 100,000 days.
 std::optional<std::int64_t> parseDuration(std::string_view text, std::string* error);
+
+// SECONDS of --watch: a whole number, at least kMinWatchSeconds (and at most a day); nothing,
+// with *error set to one line, otherwise.
+std::optional<std::int64_t> parseWatchSeconds(std::string_view text, std::string* error);
 
 // The instants from, from + step, ... up to to inclusive (to itself when the step lands on
 // it). Nothing, with *error set, for a step of zero or less, to before from, or more than
@@ -89,6 +94,10 @@ struct SequenceResult {
   bool interrupted = false;  // stopped by SIGINT or SIGTERM
   std::string error;         // one line when a frame could not be drawn, encoded or written
 };
+
+// Checks, before anything is written, that every frame's name can be written: its folder
+// exists and the name is no folder, FIFO, device or socket. Runs through writeFrames too.
+bool checkFrameNames(std::int64_t count, const FramePattern& pattern, std::string* error);
 
 // Draws every instant on the calling thread in order, encodes the frames as PNG on a pool of
 // threads (a bounded number waiting at once), and writes frame k to pattern.fileName(k) in

@@ -49,6 +49,15 @@ TEST(ParseDuration, UnitsAndMistakes) {
   }
 }
 
+TEST(ParseWatchSeconds, TenSecondsOrMore) {
+  std::string error;
+  EXPECT_EQ(render::parseWatchSeconds("10", &error), std::optional<std::int64_t>(10));
+  EXPECT_EQ(render::parseWatchSeconds("86400", &error), std::optional<std::int64_t>(86400));
+  for (const char* bad : {"9", "0", "-10", "", "10s", "1e3", "86401"}) {
+    EXPECT_FALSE(render::parseWatchSeconds(bad, &error).has_value()) << bad;
+  }
+}
+
 TEST(FrameInstants, InclusiveRangeAndItsLimits) {
   std::string error;
   EXPECT_EQ(render::frameInstants(100, 400, 100, &error), (std::vector<std::int64_t>{100, 200, 300, 400}));
@@ -213,10 +222,23 @@ TEST(WriteFrames, StopsAtTheFirstFailureKeepingTheFramesBefore) {
   EXPECT_EQ(result.error, "cannot draw frame 3");
   EXPECT_EQ(entries(dir.path()), QStringList({"f-0.png", "f-1.png", "f-2.png"}));
 
-  const auto nowhere = FramePattern::parse((dir.path() + "/gone/f-%d.png").toStdString(), &error);
-  const auto lost = render::writeFrames(instants, *nowhere, stripe, {2, 1, nullptr});
-  EXPECT_EQ(lost.written, 0);
-  EXPECT_NE(lost.error.find("cannot write"), std::string::npos) << lost.error;
+  // Names that cannot be written are found before any frame is: a missing folder, and a
+  // folder where the fifth frame would go.
+  QTemporaryDir other;
+  ASSERT_TRUE(QDir().mkdir(other.path() + "/g-4.png"));
+  struct Case {
+    const char* name;
+    QString pattern;
+  };
+  const Case cases[] = {{"missing folder", dir.path() + "/gone/f-%d.png"},
+                        {"a folder", other.path() + "/g-%d.png"}};
+  for (const Case& c : cases) {
+    const auto p = FramePattern::parse(c.pattern.toStdString(), &error);
+    const auto lost = render::writeFrames(instants, *p, stripe, {2, 1, nullptr});
+    EXPECT_EQ(lost.written, 0) << c.name;
+    EXPECT_FALSE(lost.error.empty()) << c.name;
+  }
+  EXPECT_EQ(entries(other.path()), QStringList({"g-4.png"})) << "frames written before the check failed";
 }
 
 // Reads inotify events on dir for a while: how often `name` was renamed into place, created,
