@@ -110,8 +110,8 @@ Scene::Scene(int width, int height, bool showTime, bool invert, int bandHeight,
   picture_.fill(Qt::white);
   freshClock(clock_, 0);
   if (crisp_) {
-    const int mapHeight = mapAreaHeight(height, showTime, bandHeight);
-    if (mapHeight >= 2) crispMap_ = QImage(width, mapHeight, QImage::Format_RGB32);
+    crispMapHeight_ = mapAreaHeight(height, showTime, bandHeight);
+    if (crispMapHeight_ >= 2) crispMap_ = QImage(width, crispMapHeight_, QImage::Format_RGB32);
   }
 }
 
@@ -141,14 +141,14 @@ void Scene::updateClassicMap(std::int64_t when) {
 }
 
 const QImage& Scene::picture(std::int64_t when) {
-  if (picture_.isNull()) return picture_;
+  if (picture_.isNull() || (crisp_ && crispMap_.isNull() && crispMapHeight_ >= 2)) return none_;
   clock_.now = when;  // the band's time line reads the record
   platform::Surface dc(&picture_);
   // The order of the window's Paint: band, then map.
   clockface::drawText(dc, width_, height_, *band_, showTime_, bandHeight_, op_, &clock_);
   if (crisp_) {
     if (!crispMap_.isNull()) {
-      clockface::drawCrispMap(crispMap_, when, *crisp_);
+      if (!clockface::drawCrispMap(crispMap_, when, *crisp_)) return none_;
       putCrispMap(picture_, crispMap_, op_ == platform::RasterOp::NotSrcCopy);
     }
   } else {

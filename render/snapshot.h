@@ -49,7 +49,8 @@ class Scene {
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
-  // The picture for `when`, seconds since 1970; good until the next call.
+  // The picture for `when`, seconds since 1970; good until the next call. A null image when
+  // the pictures could not be allocated, or the crisp map cannot be drawn at this size.
   const QImage& picture(std::int64_t when);
 
  private:
@@ -63,8 +64,10 @@ class Scene {
   bool mapDrawn_ = false;
   std::unique_ptr<platform::Raster> map_, band_;
   std::unique_ptr<platform::Surface> mapSurface_;
-  QImage crispMap_;  // the crisp map at the map area's size
+  int crispMapHeight_ = 0;  // rows of the map area above the band
+  QImage crispMap_;         // the crisp map at the map area's size
   QImage picture_;
+  const QImage none_;
 };
 
 // The encoded file contents; an empty array when the image is null or the memory for

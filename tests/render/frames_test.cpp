@@ -14,7 +14,9 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include "render/snapshot.h"
@@ -209,6 +211,26 @@ TEST(WriteFrames, FramesInOrderEachItsOwnPicture) {
     EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), stripe(instants[static_cast<std::size_t>(k)]))
         << "frame " << k;
   }
+}
+
+TEST(WriteFrames, ProgressLineRewrittenInPlaceAndEnded) {
+  QTemporaryDir dir;
+  std::string error;
+  const auto pattern = FramePattern::parse((dir.path() + "/p-%d.png").toStdString(), &error);
+  const std::vector<std::int64_t> instants{1, 2, 3, 4, 5};
+  FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  render::writeFrames(instants, *pattern, stripe, {2, 1, out});
+  std::rewind(out);
+  char text[4096] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, out);
+  std::fclose(out);
+  const std::string line(text, n);
+  EXPECT_EQ(line.rfind('\r', 0), 0u) << line;
+  EXPECT_NE(line.find("frame 5 of 5, "), std::string::npos) << line;
+  EXPECT_NE(line.find(" frames/s\n"), std::string::npos) << line;
+  EXPECT_EQ(line.back(), '\n');
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one line, rewritten in place";
 }
 
 TEST(WriteFrames, StopsAtTheFirstFailureKeepingTheFramesBefore) {
