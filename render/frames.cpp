@@ -15,6 +15,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <future>
 #include <memory>
@@ -412,6 +413,34 @@ int watchFile(const std::string& path, std::chrono::milliseconds period, const D
 
 bool progressWanted() {
   return isatty(STDERR_FILENO) == 1;
+}
+
+int runFrames(const PictureKind& kind, std::int64_t from, std::int64_t to, std::int64_t step,
+              const std::string& pattern, std::string* error) {
+  const auto instants = frameInstants(from, to, step, error);
+  if (!instants) return 2;
+  const auto names = FramePattern::parse(pattern, error);
+  if (!names) return 2;
+  Scene scene(kind.width, kind.height, kind.showTime, kind.invert, kind.bandHeight, kind.crisp);
+  const SequenceResult result =
+      writeFrames(*instants, *names, [&](std::int64_t when) { return scene.picture(when); },
+                  {0, kFrameZlibLevel, progressWanted() ? stderr : nullptr});
+  if (!result.error.empty()) {
+    *error = result.error;
+    return 2;
+  }
+  return result.interrupted ? 1 : 0;
+}
+
+int runWatch(const PictureKind& kind, std::int64_t seconds, const std::string& path, std::string* error) {
+  if (seconds < kMinWatchSeconds) {
+    *error = "--watch needs at least " + std::to_string(kMinWatchSeconds) + " seconds";
+    return 2;
+  }
+  Scene scene(kind.width, kind.height, kind.showTime, kind.invert, kind.bandHeight, kind.crisp);
+  return watchFile(
+      path, std::chrono::seconds(seconds), [&](std::int64_t when) { return scene.picture(when); },
+      [] { return static_cast<std::int64_t>(std::time(nullptr)); }, error);
 }
 
 }  // namespace render

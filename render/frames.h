@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "clockface/crispmap.h"
+
 namespace render {
 
 // Most frames one sequence may have.
@@ -121,5 +123,25 @@ int watchFile(const std::string& path, std::chrono::milliseconds period, const D
 
 // True when a progress line belongs on standard error: it is a terminal.
 bool progressWanted();
+
+// What umbrixwin-render draws for each instant of a sequence or of --watch: the arguments of
+// renderPicture, and the crisp options when the map is drawn crisp.
+struct PictureKind {
+  int width = 640, height = 320;
+  bool showTime = false, invert = false;
+  int bandHeight = 0;  // clockface::unscaledBandHeight() when showTime is set
+  std::optional<clockface::CrispOptions> crisp;
+};
+
+// --from/--to/--step -o PATTERN: checks the range, the step and the pattern (and every frame's
+// name) and writes nothing when one is wrong; then writes the frames with a Scene, a progress
+// line on standard error when it is a terminal. Returns the exit status: 0 all written, 1
+// stopped by SIGINT or SIGTERM, 2 with *error set to one line.
+int runFrames(const PictureKind& kind, std::int64_t from, std::int64_t to, std::int64_t step,
+              const std::string& pattern, std::string* error);
+
+// --watch SECONDS -o FILE: watchFile with a Scene and the system clock. SECONDS below
+// kMinWatchSeconds is an error. Returns the exit status of watchFile (2 with *error set).
+int runWatch(const PictureKind& kind, std::int64_t seconds, const std::string& path, std::string* error);
 
 }  // namespace render

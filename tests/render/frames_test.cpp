@@ -263,6 +263,46 @@ TEST(WriteFrames, StopsAtTheFirstFailureKeepingTheFramesBefore) {
   EXPECT_EQ(entries(other.path()), QStringList({"g-4.png"})) << "frames written before the check failed";
 }
 
+TEST(RunFrames, WritesTheSingleRendersOrNothingAtAll) {
+  render::PictureKind kind;
+  kind.width = 480;
+  kind.height = 260;
+  kind.showTime = true;
+  kind.bandHeight = kBand;
+  kind.crisp = clockface::CrispOptions{};
+  QTemporaryDir dir;
+  const std::string pattern = (dir.path() + "/day-%05d.png").toStdString();
+  struct Bad {
+    const char* name;
+    std::int64_t from, to, step;
+    std::string pattern;
+  };
+  const Bad bad[] = {
+      {"reversed range", kSolstice, kSolstice - 60, 60, pattern},
+      {"zero step", kSolstice, kSolstice + 60, 0, pattern},
+      {"100,001 frames", kSolstice, kSolstice + 100'000, 1, pattern},
+      {"no field", kSolstice, kSolstice + 60, 60, (dir.path() + "/day.png").toStdString()},
+      {"two fields", kSolstice, kSolstice + 60, 60, (dir.path() + "/%d-%d.png").toStdString()},
+  };
+  for (const Bad& b : bad) {
+    std::string error;
+    EXPECT_EQ(render::runFrames(kind, b.from, b.to, b.step, b.pattern, &error), 2) << b.name;
+    EXPECT_FALSE(error.empty()) << b.name;
+    EXPECT_TRUE(entries(dir.path()).isEmpty()) << b.name << ": something was written";
+  }
+
+  std::string error;
+  ASSERT_EQ(render::runFrames(kind, kSolstice, kSolstice + 2 * 3600, 3600, pattern, &error), 0) << error;
+  EXPECT_EQ(entries(dir.path()), QStringList({"day-00000.png", "day-00001.png", "day-00002.png"}));
+  for (int k = 0; k < 3; ++k) {
+    const QImage got(
+        QString::fromStdString(dir.path().toStdString() + "/day-0000" + std::to_string(k) + ".png"));
+    EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32),
+              render::renderCrispPicture(kSolstice + k * 3600, 480, 260, true, false, kBand, {}))
+        << "frame " << k;
+  }
+}
+
 // Reads inotify events on dir for a while: how often `name` was renamed into place, created,
 // and written or closed after writing in place.
 struct Watched {
