@@ -30,6 +30,24 @@ BENCHMARK(BM_CrispMap)
     ->Args({3840, 1920, 1})
     ->Unit(benchmark::kMillisecond);
 
+// The same frames through a CrispMapper, which draws the coastline once for the size.
+void BM_CrispMapper(benchmark::State& state) {
+  QImage image(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), QImage::Format_RGB32);
+  clockface::CrispMapper mapper({true, state.range(2) != 0});
+  std::int64_t when = kSolstice;
+  mapper.draw(image, when);
+  for (auto _ : state) {
+    mapper.draw(image, when);
+    benchmark::DoNotOptimize(image.constBits());
+    when += 997;
+  }
+}
+BENCHMARK(BM_CrispMapper)
+    ->Args({1920, 960, 0})
+    ->Args({1920, 960, 1})
+    ->Args({3840, 1920, 0})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_DecodeCoastlines(benchmark::State& state) {
   for (auto _ : state) {
     auto c = bitmaps::decodeCoastlines(bitmaps::builtInCoastlineBytes());

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -99,6 +100,23 @@ bool drawCrispMap(QImage& target, std::int64_t when, const CrispOptions& options
   drawLand(target, options);
   invertLit(target, dec, meridian);
   target.setDevicePixelRatio(dpr);
+  return true;
+}
+
+bool CrispMapper::draw(QImage& target, std::int64_t when) {
+  if (!drawable(target)) return false;
+  double dec = 0, meridian = 0;
+  if (!sunAt(when, dec, meridian)) return false;
+  if (layer_.size() != target.size() || layer_.format() != target.format()) {
+    layer_ = QImage(target.size(), target.format());
+    if (layer_.isNull()) return false;  // out of memory
+    layer_.fill(kSea);
+    drawLand(layer_, options_);
+  }
+  const auto rowBytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
+  for (int y = 0; y < target.height(); ++y)
+    std::memcpy(target.scanLine(y), layer_.constScanLine(y), rowBytes);
+  invertLit(target, dec, meridian);
   return true;
 }
 

@@ -26,6 +26,20 @@ inline constexpr int kCrispMaxSide = 16383;
 // for another format or size.
 bool drawCrispMap(QImage& target, std::int64_t when, const CrispOptions& options = {});
 
+// drawCrispMap for many instants at one size (a time-lapse, a window on its 10 s cadence): the
+// coastline (and land) is drawn once for each target size, and each map is a copy of it with
+// the lit pixels inverted. Gives exactly drawCrispMap's pixels.
+class CrispMapper {
+ public:
+  explicit CrispMapper(const CrispOptions& options = {}) : options_(options) {}
+  // As drawCrispMap(target, when, options).
+  bool draw(QImage& target, std::int64_t when);
+
+ private:
+  CrispOptions options_;
+  QImage layer_;  // the coastline layer at the last target's device size and format
+};
+
 // A width x height (logical) map at device pixel ratio dpr, Format_RGB32; a null image when
 // the device size is outside what drawCrispMap takes or the image cannot be allocated.
 QImage crispMap(std::int64_t when, int width, int height, qreal dpr = 1.0, const CrispOptions& options = {});

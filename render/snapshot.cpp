@@ -103,6 +103,7 @@ Scene::Scene(int width, int height, bool showTime, bool invert, int bandHeight,
       showTime_(showTime),
       op_(invert ? platform::RasterOp::NotSrcCopy : platform::RasterOp::SrcCopy),
       crisp_(crisp),
+      crispMapper_(crisp.value_or(clockface::CrispOptions{})),
       map_(platform::Raster::createMono(kMapWidth, kMapHeight)),
       band_(platform::Raster::createColour(kMapWidth, std::max(bandHeight, 1))),
       mapSurface_(platform::Surface::createCompatible()),
@@ -148,7 +149,7 @@ const QImage& Scene::picture(std::int64_t when) {
   clockface::drawText(dc, width_, height_, *band_, showTime_, bandHeight_, op_, &clock_);
   if (crisp_) {
     if (!crispMap_.isNull()) {
-      if (!clockface::drawCrispMap(crispMap_, when, *crisp_)) return none_;
+      if (!crispMapper_.draw(crispMap_, when)) return none_;
       putCrispMap(picture_, crispMap_, op_ == platform::RasterOp::NotSrcCopy);
     }
   } else {

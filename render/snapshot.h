@@ -37,7 +37,8 @@ QImage renderCrispPicture(std::int64_t when, int width, int height, bool showTim
 
 // Pictures of one size and kind for many instants: the rasters, the band's fonts and the clock
 // record are set up once, and each picture redraws only what changed since the one before
-// (the shading of the classic map moves by inverting only the pixels that change). Every
+// (the shading of the classic map moves by inverting only the pixels that change; the crisp
+// map's coastline is drawn once). Every
 // picture is pixel for pixel what renderPicture (or, with crisp options, renderCrispPicture)
 // gives for the same instant, in any order of instants. Needs a QGuiApplication when
 // showTime is set. One thread at a time.
@@ -60,6 +61,7 @@ class Scene {
   bool showTime_;
   platform::RasterOp op_;
   std::optional<clockface::CrispOptions> crisp_;
+  clockface::CrispMapper crispMapper_;  // the coastline drawn once
   clockstate clock_;
   bool mapDrawn_ = false;
   std::unique_ptr<platform::Raster> map_, band_;

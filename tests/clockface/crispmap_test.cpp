@@ -194,6 +194,30 @@ TEST(CrispMap, DrawsInDevicePixelsAndKeepsTheRatio) {
   EXPECT_EQ(hidpi, plain);
 }
 
+// The mapper keeps the coastline of the last size: its maps are drawCrispMap's, across
+// instants, a change of size and a ratio.
+TEST(CrispMapper, GivesDrawCrispMapsPixelsAtEverySize) {
+  clockface::CrispMapper mapper({true, true});
+  struct Step {
+    int width, height;
+    qreal dpr;
+    std::int64_t when;
+  };
+  const Step steps[] = {{800, 400, 1, kInstants[0].when},
+                        {800, 400, 1, kInstants[1].when},
+                        {1000, 500, 1, kInstants[1].when},
+                        {500, 250, 2, kInstants[2].when},
+                        {1000, 500, 1, kInstants[3].when}};
+  for (const Step& s : steps) {
+    QImage got(static_cast<int>(s.width * s.dpr), static_cast<int>(s.height * s.dpr), QImage::Format_RGB32);
+    got.setDevicePixelRatio(s.dpr);
+    ASSERT_TRUE(mapper.draw(got, s.when));
+    EXPECT_EQ(got, crispMap(s.when, s.width, s.height, s.dpr, {true, true})) << s.width << " x " << s.height;
+  }
+  QImage mono(64, 32, QImage::Format_Mono);
+  EXPECT_FALSE(mapper.draw(mono, kInstants[0].when));
+}
+
 TEST(CrispMap, RefusesWhatItCannotDrawAndLeavesItAlone) {
   struct Case {
     const char* name;
