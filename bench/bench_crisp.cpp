@@ -2,8 +2,11 @@
 // picture's own size. Targets: 1920 x 960 under 15 ms, 3840 x 1920 under 50 ms.
 #include <benchmark/benchmark.h>
 
+#include "bitmaps/bitmaps.h"
 #include "bitmaps/coastlines.h"
+#include "clockface/clockface.h"
 #include "clockface/crispmap.h"
+#include "daynight/daynight.h"
 
 namespace {
 
@@ -47,6 +50,35 @@ BENCHMARK(BM_CrispMapper)
     ->Args({1920, 960, 1})
     ->Args({3840, 1920, 0})
     ->Unit(benchmark::kMillisecond);
+
+// What a 1920 x 960 window does with its map on the 10 s cadence, the proxy for its idle cost:
+// range(0) 0 the classic shading update (the column moved) and the stretch onto the window's
+// image, 1 the crisp map drawn at the window's size through a CrispMapper.
+void BM_WindowMapUpdate(benchmark::State& state) {
+  QImage window(1920, 960, QImage::Format_RGB32);
+  platform::Surface dc(&window);
+  auto map = platform::Raster::createMono(kMapWidth, kMapHeight);
+  auto mem = platform::Surface::createCompatible();
+  mem->attach(map.get());
+  renderCoastline(*mem);
+  clockstate s;
+  makeClockContext(&s, kMapWidth, kMapHeight);
+  clockface::CrispMapper mapper;
+  std::int64_t when = kSolstice;
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      s.now = when;
+      updimage(*mem, &s);
+      clockface::drawImage(dc, 1920, 960, *map, false, 0, platform::RasterOp::SrcCopy);
+    } else {
+      mapper.draw(window, when);
+    }
+    benchmark::DoNotOptimize(window.constBits());
+    when += 150;  // one column of the classic map and a little more: it always moves
+  }
+  mem->attach(nullptr);
+}
+BENCHMARK(BM_WindowMapUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeCoastlines(benchmark::State& state) {
   for (auto _ : state) {

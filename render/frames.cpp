@@ -29,7 +29,7 @@ namespace {
 constexpr std::int64_t kMaxDurationDays = 100'000;
 
 // SIGINT and SIGTERM, held back on the calling thread (and on the threads it starts) for the
-// object's life; pending() takes one that arrived meanwhile.
+// object's life; take() takes one that arrived meanwhile.
 class HeldSignals {
  public:
   HeldSignals() {
@@ -189,7 +189,7 @@ std::optional<FramePattern> FramePattern::parse(std::string_view pattern, std::s
       continue;
     }
     std::size_t j = k + 1;
-    while (j < pattern.size() && std::strchr("-0+ ", pattern[j]) != nullptr) ++j;
+    while (j < pattern.size() && pattern[j] != '\0' && std::strchr("-0+ ", pattern[j]) != nullptr) ++j;
     const std::size_t widthAt = j;
     while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') ++j;
     if (j - widthAt > 2 || (j > widthAt && std::stoi(std::string(pattern.substr(widthAt, j - widthAt))) > 32))
