@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string>
 
+#include "cli/instant.h"
 #include "clockface/clockface.h"
 #include "render/frames.h"
-#include "render/options.h"
 #include "render/snapshot.h"
 
 int main(int argc, char** argv) {
@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   const bool crisp = argc > 5 && std::strcmp(argv[5], "--crisp") == 0;
   const auto now = static_cast<std::int64_t>(std::time(nullptr));
   std::string error;
-  const auto from = render::parseTime(argv[1], now, &error);
-  const auto to = render::parseTime(argv[2], now, &error);
+  const auto from = cli::parseTime(argv[1], now, &error);
+  const auto to = cli::parseTime(argv[2], now, &error);
   const auto step = render::parseDuration(argv[3], &error);
   if (!from || !to || !step) {
     std::fprintf(stderr, "frames_run: %s\n", error.c_str());
