@@ -82,7 +82,8 @@ QImage renderCrispPicture(std::int64_t when, int width, int height, bool showTim
   auto band = platform::Raster::createColour(kMapWidth, bandHeight);
   const platform::RasterOp op = invert ? platform::RasterOp::NotSrcCopy : platform::RasterOp::SrcCopy;
   QImage picture(width, height, QImage::Format_RGB32);
-  if (picture.isNull()) return {};
+  // QImage gives a null image when its memory cannot be had.
+  if ((showTime && band->image().isNull()) || picture.isNull()) return {};
   picture.fill(Qt::white);
   platform::Surface dc(&picture);
   clockface::drawText(dc, width, height, *band, showTime, bandHeight, op, &s);
@@ -142,7 +143,10 @@ void Scene::updateClassicMap(std::int64_t when) {
 }
 
 const QImage& Scene::picture(std::int64_t when) {
-  if (picture_.isNull() || (crisp_ && crispMap_.isNull() && crispMapHeight_ >= 2)) return none_;
+  // QImage gives a null image when its memory cannot be had.
+  if (picture_.isNull() || map_->image().isNull() || (showTime_ && band_->image().isNull()) ||
+      (crisp_ && crispMap_.isNull() && crispMapHeight_ >= 2))
+    return none_;
   clock_.now = when;  // the band's time line reads the record
   platform::Surface dc(&picture_);
   // The order of the window's Paint: band, then map.
