@@ -60,22 +60,28 @@ void BM_FrameDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// 100 default frames, 10 minutes apart, into a temporary folder; range(0) encoding threads.
+// 100 frames, 10 minutes apart, into a temporary folder; range(0) encoding threads (0: one per
+// core), range(1) 0 the default picture, 1 a crisp 1920 x 960 map.
 void BM_Write100Frames(benchmark::State& state) {
   app();
   const int band = clockface::unscaledBandHeight();
+  const bool crisp = state.range(1) != 0;
   QTemporaryDir dir;
   std::string error;
   const auto pattern = render::FramePattern::parse((dir.path() + "/f-%03d.png").toStdString(), &error);
   const auto instants = render::frameInstants(kSolstice, kSolstice + 99 * 600, 600, &error);
   for (auto _ : state) {
-    render::Scene scene(640, 320 + band, true, false, band);
-    const auto result =
-        render::writeFrames(*instants, *pattern, [&](std::int64_t when) { return scene.picture(when); },
-                            {static_cast<int>(state.range(0)), render::kFrameZlibLevel, nullptr});
+    render::Scene scene = crisp ? render::Scene(1920, 960, false, false, band, clockface::CrispOptions{})
+                                : render::Scene(640, 320 + band, true, false, band);
+    const auto result = render::writeFrames(
+        *instants, *pattern, [&](std::int64_t when) { return scene.picture(when); },
+        {static_cast<int>(state.range(0)), render::kFrameZlibLevel, nullptr});
     if (!result.error.empty()) state.SkipWithError(result.error.c_str());
   }
 }
-BENCHMARK(BM_Write100Frames)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Write100Frames)
+    ->ArgsProduct({{1, 4, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

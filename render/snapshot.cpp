@@ -111,10 +111,7 @@ Scene::Scene(int width, int height, bool showTime, bool invert, int bandHeight,
       picture_(width, height, QImage::Format_RGB32) {
   picture_.fill(Qt::white);
   freshClock(clock_, 0);
-  if (crisp_) {
-    crispMapHeight_ = mapAreaHeight(height, showTime, bandHeight);
-    if (crispMapHeight_ >= 2) crispMap_ = QImage(width, crispMapHeight_, QImage::Format_RGB32);
-  }
+  if (crisp_) crispMapHeight_ = mapAreaHeight(height, showTime, bandHeight);
 }
 
 Scene::~Scene() {
@@ -144,17 +141,24 @@ void Scene::updateClassicMap(std::int64_t when) {
 
 const QImage& Scene::picture(std::int64_t when) {
   // QImage gives a null image when its memory cannot be had.
-  if (picture_.isNull() || map_->image().isNull() || (showTime_ && band_->image().isNull()) ||
-      (crisp_ && crispMap_.isNull() && crispMapHeight_ >= 2))
-    return none_;
+  if (picture_.isNull() || map_->image().isNull() || (showTime_ && band_->image().isNull())) return none_;
+  // The picture before may still be in use (being encoded): drawing into it would copy it
+  // first, so a new one is taken instead. Band and map cover every pixel of it.
+  if (!picture_.isDetached()) {
+    picture_ = QImage(width_, height_, QImage::Format_RGB32);
+    if (picture_.isNull()) return none_;
+    if (crisp_ && crispMapHeight_ < 2) picture_.fill(Qt::white);
+  }
   clock_.now = when;  // the band's time line reads the record
   platform::Surface dc(&picture_);
   // The order of the window's Paint: band, then map.
   clockface::drawText(dc, width_, height_, *band_, showTime_, bandHeight_, op_, &clock_);
   if (crisp_) {
-    if (!crispMap_.isNull()) {
-      if (!crispMapper_.draw(crispMap_, when)) return none_;
-      putCrispMap(picture_, crispMap_, op_ == platform::RasterOp::NotSrcCopy);
+    if (crispMapHeight_ >= 2) {
+      // The map straight into the picture's top rows.
+      QImage top(picture_.bits(), width_, crispMapHeight_, picture_.bytesPerLine(), QImage::Format_RGB32);
+      if (!crispMapper_.draw(top, when)) return none_;
+      if (op_ == platform::RasterOp::NotSrcCopy) top.invertPixels();
     }
   } else {
     updateClassicMap(when);

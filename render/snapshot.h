@@ -67,7 +67,6 @@ class Scene {
   std::unique_ptr<platform::Raster> map_, band_;
   std::unique_ptr<platform::Surface> mapSurface_;
   int crispMapHeight_ = 0;  // rows of the map area above the band
-  QImage crispMap_;         // the crisp map at the map area's size
   QImage picture_;
   const QImage none_;
 };
