@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -27,6 +28,9 @@ namespace render {
 namespace {
 
 constexpr std::int64_t kMaxDurationDays = 100'000;
+
+// Memory the frames waiting to be encoded and written may take at once, bytes.
+constexpr std::size_t kInFlightBytes = std::size_t{512} << 20;
 
 // SIGINT and SIGTERM, held back on the calling thread (and on the threads it starts) for the
 // object's life; take() takes one that arrived meanwhile.
@@ -305,9 +309,10 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
   Progress progress(settings.progress, static_cast<std::int64_t>(instants.size()));
   QThreadPool pool;
   pool.setMaxThreadCount(settings.threads > 0 ? settings.threads : QThread::idealThreadCount());
-  // Frames drawn but not written yet: enough to keep every thread busy, few enough to bound
-  // the memory (a picture and its bytes each).
-  const std::size_t window = 2 * static_cast<std::size_t>(pool.maxThreadCount());
+  // Frames drawn but not written yet: enough to keep every thread busy, few enough that they
+  // and their encoding copies stay within kInFlightBytes (set once the first picture's size
+  // is known; at least one frame).
+  std::size_t window = 2 * static_cast<std::size_t>(pool.maxThreadCount());
 
   // Each frame's task encodes, then waits for the frame before it to be written and writes
   // its own: the files appear in order, and the drawing thread does no file work. A task
@@ -339,6 +344,11 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
     if (picture.isNull()) {
       result.error = "cannot draw frame " + std::to_string(k);
       break;
+    }
+    if (k == 0) {
+      // The picture, its palette copy and its bytes: about 2.5 times the picture.
+      const auto perFrame = static_cast<std::size_t>(picture.sizeInBytes()) * 5 / 2 + 1;
+      window = std::clamp<std::size_t>(kInFlightBytes / perFrame, 1, window);
     }
     auto promise = std::make_shared<std::promise<Written>>();
     std::shared_future<Written> done = promise->get_future().share();
