@@ -5,10 +5,8 @@
 #include <QPen>
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
-#include "astro/astro.h"
 #include "bitmaps/coastlines.h"
 #include "daynight/daynight.h"
 
@@ -26,20 +24,6 @@ bool drawable(const QImage& image) {
           f == QImage::Format_ARGB32_Premultiplied) &&
          image.width() >= 2 && image.height() >= 2 && image.width() <= kCrispMaxSide &&
          image.height() <= kCrispMaxSide;
-}
-
-// The sun for `when`, as the clock's update works it out: the declination (degrees) and the
-// longitude of the sub-sun meridian east of 180 W (degrees, 0 .. 360). False for an instant
-// outside the C library's calendar.
-bool sunAt(std::int64_t when, double& dec, double& meridian) {
-  const auto t = static_cast<std::time_t>(when);
-  std::tm utc{};
-  if (gmtime_r(&t, &utc) == nullptr) return false;
-  const double jd = jtime(utc);
-  double ra, rv, eclipticLon;
-  sunpos(jd, 0, &ra, &dec, &rv, &eclipticLon);
-  meridian = reduceAngle(180.0 + (ra - gmst(jd) * 15.0));
-  return true;
 }
 
 // Inverts pixels [x0, x1) of a row.
@@ -92,7 +76,7 @@ void drawLand(QImage& image, const CrispOptions& options) {
 bool drawCrispMap(QImage& target, std::int64_t when, const CrispOptions& options) {
   if (!drawable(target)) return false;
   double dec = 0, meridian = 0;
-  if (!sunAt(when, dec, meridian)) return false;
+  if (!shadingSun(when, &dec, &meridian)) return false;
   // Drawn in device pixels; the ratio is the caller's and is given back.
   const qreal dpr = target.devicePixelRatio();
   target.setDevicePixelRatio(1.0);
@@ -106,7 +90,7 @@ bool drawCrispMap(QImage& target, std::int64_t when, const CrispOptions& options
 bool CrispMapper::draw(QImage& target, std::int64_t when) {
   if (!drawable(target)) return false;
   double dec = 0, meridian = 0;
-  if (!sunAt(when, dec, meridian)) return false;
+  if (!shadingSun(when, &dec, &meridian)) return false;
   if (layer_.size() != target.size() || layer_.format() != target.format()) {
     layer_ = QImage(target.size(), target.format());
     if (layer_.isNull()) return false;  // out of memory

@@ -21,7 +21,7 @@ inline constexpr int kCrispMaxSide = 16383;
 // Format_RGB32 (or ARGB32/ARGB32_Premultiplied) at least 2 x 2 and at most kCrispMaxSide
 // device pixels each way, at any device pixel ratio (which is kept): column x is longitude
 // -180 + 360 x / width, row y latitude 90 - 180 y / height. The lit region is the classic one
-// (sunpos, gmst and projillum of daynight) projected at the target's own width and height, so
+// (shadingSun and projillum of daynight) projected at the target's own width and height, so
 // that a 640 x 320 target gets exactly the classic shading. Returns false, drawing nothing,
 // for another format or size.
 bool drawCrispMap(QImage& target, std::int64_t when, const CrispOptions& options = {});
