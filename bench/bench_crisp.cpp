@@ -53,7 +53,7 @@ BENCHMARK(BM_CrispMapper)
 
 // What a 1920 x 960 window does with its map on the 10 s cadence, the proxy for its idle cost:
 // range(0) 0 the classic shading update (the column moved) and the stretch onto the window's
-// image, 1 the crisp map drawn at the window's size through a CrispMapper.
+// image, 1 the crisp map drawn at the window's size and copied onto its image (CrispImage).
 void BM_WindowMapUpdate(benchmark::State& state) {
   QImage window(1920, 960, QImage::Format_RGB32);
   platform::Surface dc(&window);
@@ -63,7 +63,7 @@ void BM_WindowMapUpdate(benchmark::State& state) {
   renderCoastline(*mem);
   clockstate s;
   makeClockContext(&s, kMapWidth, kMapHeight);
-  clockface::CrispMapper mapper;
+  clockface::CrispImage crisp;
   std::int64_t when = kSolstice;
   for (auto _ : state) {
     if (state.range(0) == 0) {
@@ -71,7 +71,7 @@ void BM_WindowMapUpdate(benchmark::State& state) {
       updimage(*mem, &s);
       clockface::drawImage(dc, 1920, 960, *map, false, 0, platform::RasterOp::SrcCopy);
     } else {
-      mapper.draw(window, when);
+      crisp.draw(dc, 1920, 960, false, 0, platform::RasterOp::SrcCopy, when);
     }
     benchmark::DoNotOptimize(window.constBits());
     when += 150;  // one column of the classic map and a little more: it always moves

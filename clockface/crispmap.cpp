@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmaps/coastlines.h"
+#include "clockface/clockface.h"
 #include "daynight/daynight.h"
 
 namespace clockface {
@@ -101,6 +102,20 @@ bool CrispMapper::draw(QImage& target, std::int64_t when) {
   for (int y = 0; y < target.height(); ++y)
     std::memcpy(target.scanLine(y), layer_.constScanLine(y), rowBytes);
   invertLit(target, dec, meridian);
+  return true;
+}
+
+bool CrispImage::draw(platform::Surface& dc, int clientWidth, int clientHeight, bool showTime, int bandHeight,
+                      platform::RasterOp op, std::int64_t when) {
+  const int height = clientHeight - (showTime ? bandOnScreen(bandHeight, clientHeight) : 0);
+  if (clientWidth < 2 || height < 2 || clientWidth > kCrispMaxSide || height > kCrispMaxSide) return false;
+  if (map_.size() != QSize(clientWidth, height)) {
+    map_ = QImage(clientWidth, height, QImage::Format_RGB32);
+    if (map_.isNull()) return false;  // out of memory
+  }
+  if (!mapper_.draw(map_, when)) return false;
+  platform::Surface src(&map_);
+  dc.stretchCopy(0, 0, clientWidth, height, src, 0, 0, clientWidth, height, op);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <cstdint>
 
+#include "surface/surface.h"
+
 namespace clockface {
 
 struct CrispOptions {
@@ -38,6 +40,25 @@ class CrispMapper {
  private:
   CrispOptions options_;
   QImage layer_;  // the coastline layer at the last target's device size and format
+};
+
+// drawImage's crisp counterpart (clockface.h), for the window's Paint: the map drawn at the size
+// of the client area above the band, in the pixels of dc's target, then copied onto it one to
+// one, so that dc.drawnRect() counts what changed. Keeps the map between calls; the coastline
+// is drawn again only when the size changes. One thread at a time.
+class CrispImage {
+ public:
+  explicit CrispImage(const CrispOptions& options = {}) : mapper_(options) {}
+  // Draws the map for `when` over (0, 0)-(clientWidth, clientHeight - band) of dc, the band
+  // as bandOnScreen gives it when showTime is set (none otherwise), inverted for NotSrcCopy.
+  // False, drawing nothing, when the area is under 2 x 2 pixels or too large for a crisp map,
+  // or its memory cannot be had.
+  bool draw(platform::Surface& dc, int clientWidth, int clientHeight, bool showTime, int bandHeight,
+            platform::RasterOp op, std::int64_t when);
+
+ private:
+  CrispMapper mapper_;
+  QImage map_;
 };
 
 // A width x height (logical) map at device pixel ratio dpr, Format_RGB32; a null image when

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "bitmaps/bitmaps.h"
+#include "clockface/clockface.h"
 #include "daynight/daynight.h"
 #include "surface/surface.h"
 
@@ -216,6 +217,41 @@ TEST(CrispMapper, GivesDrawCrispMapsPixelsAtEverySize) {
   }
   QImage mono(64, 32, QImage::Format_Mono);
   EXPECT_FALSE(mapper.draw(mono, kInstants[0].when));
+}
+
+// The window's crisp map: the client area above the band is the crisp map of that size
+// (inverted for NotSrcCopy), the band rows are left to drawText, and the surface counts the
+// change.
+TEST(CrispImage, FillsTheClientAreaAboveTheBand) {
+  constexpr int kBand = 24;
+  constexpr QRgb kSentinel = 0xFF123456;
+  clockface::CrispImage face;
+  struct Case {
+    int width, height;
+    bool showTime;
+    platform::RasterOp op;
+  };
+  const Case cases[] = {
+      {900, 500, true, platform::RasterOp::SrcCopy},
+      {900, 500, true, platform::RasterOp::NotSrcCopy},
+      {1200, 600, false, platform::RasterOp::SrcCopy},
+  };
+  for (const Case& c : cases) {
+    QImage client(c.width, c.height, QImage::Format_RGB32);
+    client.fill(kSentinel);
+    platform::Surface dc(&client);
+    ASSERT_TRUE(face.draw(dc, c.width, c.height, c.showTime, kBand, c.op, kInstants[2].when));
+    const int mapHeight = c.height - (c.showTime ? clockface::bandOnScreen(kBand, c.height) : 0);
+    QImage want = crispMap(kInstants[2].when, c.width, mapHeight);
+    if (c.op == platform::RasterOp::NotSrcCopy) want.invertPixels();
+    EXPECT_EQ(client.copy(0, 0, c.width, mapHeight), want) << c.width << " x " << c.height;
+    for (int y = mapHeight; y < c.height; ++y) ASSERT_EQ(client.pixel(0, y), kSentinel) << "band row " << y;
+    EXPECT_EQ(dc.drawnRect().top(), 0);
+    EXPECT_GE(dc.drawnRect().bottom(), mapHeight - 40) << "the change is counted";
+  }
+  QImage tiny(10, 10, QImage::Format_RGB32);
+  platform::Surface dc(&tiny);
+  EXPECT_FALSE(face.draw(dc, 10, 1, false, kBand, platform::RasterOp::SrcCopy, kInstants[0].when));
 }
 
 TEST(CrispMap, RefusesWhatItCannotDrawAndLeavesItAlone) {
