@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "bitmaps/bitmaps.h"
@@ -162,7 +163,17 @@ const QImage& Scene::picture(std::int64_t when) {
     }
   } else {
     updateClassicMap(when);
-    clockface::drawImage(dc, width_, height_, *map_, showTime_, bandHeight_, op_);
+    if (width_ == kMapWidth && mapAreaHeight(height_, showTime_, bandHeight_) == kMapHeight) {
+      // Unstretched (the default picture): the stretch copy's pixels, by Qt's conversion of
+      // the raster, a quarter of the time of a time-lapse frame's drawing.
+      QImage rgb = map_->image().convertToFormat(QImage::Format_RGB32);
+      if (rgb.isNull()) return none_;
+      if (op_ == platform::RasterOp::NotSrcCopy) rgb.invertPixels();
+      for (int y = 0; y < kMapHeight; ++y)
+        std::memcpy(picture_.scanLine(y), rgb.constScanLine(y), sizeof(QRgb) * kMapWidth);
+    } else {
+      clockface::drawImage(dc, width_, height_, *map_, showTime_, bandHeight_, op_);
+    }
   }
   return picture_;
 }
