@@ -403,7 +403,8 @@ int watchFile(const std::string& path, std::chrono::milliseconds period, const D
       *error = "cannot draw the picture";
       return 2;
     }
-    if (picture != last) {
+    // Also when the file went away (a user's clean-up): the desktop shows what is there.
+    if (picture != last || !QFileInfo::exists(QString::fromStdString(path))) {
       const QByteArray bytes = encodePng(picture, kFrameZlibLevel);
       if (bytes.isEmpty()) {
         *error = "cannot encode the picture";

@@ -375,6 +375,25 @@ TEST(WatchFile, RenamesChangedPicturesIntoPlaceAndEndsCleanOnSigterm) {
   EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
 }
 
+TEST(WatchFile, AnUnchangedPictureIsWrittenAgainOnlyWhenTheFileWentAway) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/still.png").toStdString();
+  const int fd = ::inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ::inotify_add_watch(fd, dir.path().toLocal8Bit().constData(),
+                      IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+  const pid_t pid = startWatch(path, 1'000'000);  // the same picture all along
+  const Watched before = watchEvents(fd, "still.png", std::chrono::milliseconds(300));
+  ::unlink(path.c_str());
+  const Watched after = watchEvents(fd, "still.png", std::chrono::milliseconds(300));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(exitStatusOf(pid), 0);
+  ::close(fd);
+  EXPECT_EQ(before.renamedIn, 1) << "about 7 periods, one picture";
+  EXPECT_EQ(after.renamedIn, 1) << "put back once";
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+}
+
 TEST(WatchFile, ExitsTwoWhenTheFolderGoesOrTheFileIsNoRegularFile) {
   QTemporaryDir dir;
   const QString sub = dir.path() + "/wall";
