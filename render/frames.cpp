@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "render/snapshot.h"
+#include "userfiles/userfile.h"
 
 namespace render {
 
@@ -410,7 +411,13 @@ int watchFile(const std::string& path, std::chrono::milliseconds period, const D
         *error = "cannot encode the picture";
         return 2;
       }
-      if (!writeFileAtomically(path, bytes, error)) return 2;
+      // The user's file: one atomic replacement, as every file of theirs is written.
+      const std::string reason = userfiles::replaceAtomically(
+          path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      if (!reason.empty()) {
+        *error = "cannot write '" + path + "': " + reason;
+        return 2;
+      }
       last = picture;
     }
     // The next rewrite at the next whole period from the start; one missed (a suspended

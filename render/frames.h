@@ -112,12 +112,13 @@ bool checkFrameNames(std::int64_t count, const FramePattern& pattern, std::strin
 SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePattern& pattern,
                            const DrawFunction& draw, const SequenceSettings& settings = {});
 
-// Keeps path a picture of the present: draws `now()` and writes the PNG (atomically, zlib
-// level kFrameZlibLevel) at once and then every period, skipping the write when the picture
-// equals the one last written and the file is still there. Returns 0 when SIGINT or SIGTERM arrives (held
-// back while it runs, so a signal never cuts a write: no temporary file is left), or 2 with *error set to one
-// line when a picture cannot be drawn or path cannot be written (its folder gone, say). The caller checks
-// that the period is at least kMinWatchSeconds; tests use shorter ones.
+// Keeps path a picture of the present: draws `now()` and writes the PNG (zlib level
+// kFrameZlibLevel) by userfiles::replaceAtomically at once and then every period, skipping the
+// write when the picture equals the one last written and the file is still there. Returns 0
+// when SIGINT or SIGTERM arrives (held back while it runs, so a signal never cuts a write: no
+// temporary file is left), or 2 with *error set to one line when a picture cannot be drawn or
+// path cannot be written (its folder gone, say). The caller checks that the period is at least
+// kMinWatchSeconds; tests use shorter ones.
 int watchFile(const std::string& path, std::chrono::milliseconds period, const DrawFunction& draw,
               const std::function<std::int64_t()>& now, std::string* error);
 
