@@ -73,15 +73,12 @@ void BM_Write100Frames(benchmark::State& state) {
   for (auto _ : state) {
     render::Scene scene = crisp ? render::Scene(1920, 960, false, false, band, clockface::CrispOptions{})
                                 : render::Scene(640, 320 + band, true, false, band);
-    const auto result = render::writeFrames(
-        *instants, *pattern, [&](std::int64_t when) { return scene.picture(when); },
-        {static_cast<int>(state.range(0)), render::kFrameZlibLevel, nullptr});
+    const auto result =
+        render::writeFrames(*instants, *pattern, [&](std::int64_t when) { return scene.picture(when); },
+                            {static_cast<int>(state.range(0)), render::kFrameZlibLevel, nullptr});
     if (!result.error.empty()) state.SkipWithError(result.error.c_str());
   }
 }
-BENCHMARK(BM_Write100Frames)
-    ->ArgsProduct({{1, 4, 0}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Write100Frames)->ArgsProduct({{1, 4, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
