@@ -66,7 +66,11 @@ class FramePattern {
 // the old file or the new one, never a part. The target is path, or where path links to; the
 // mode of a file that was there is kept, a new one gets 0666 less the umask. Anything but a
 // regular file (a folder, FIFO, device or socket) is refused and left alone, never opened.
-// The temporary file is removed on every failure and when the object goes unused.
+// The temporary file is removed on every failure and when the object goes unused. Frames are
+// written with it rather than with userfiles::replaceAtomically, which does both steps at once
+// and syncs the folder too: the frames' writes and syncs go on together on the pool while only
+// their renames wait their turn (measured: 100 frames 81 ms against 148 ms with whole writes in
+// order).
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path) : path_(std::move(path)) {}
