@@ -5,10 +5,14 @@
 #include <QPen>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <span>
 #include <vector>
 
 #include "bitmaps/coastlines.h"
 #include "clockface/clockface.h"
+#include "clockface/skylayer.h"
 #include "daynight/daynight.h"
 
 namespace clockface {
@@ -88,16 +92,19 @@ bool drawCrispMap(QImage& target, std::int64_t when, const CrispOptions& options
   return true;
 }
 
+bool CrispMapper::layerFor(const QImage& target) {
+  if (layer_.size() == target.size() && layer_.format() == target.format()) return true;
+  layer_ = QImage(target.size(), target.format());
+  if (layer_.isNull()) return false;  // out of memory
+  layer_.fill(kSea);
+  drawLand(layer_, options_);
+  return true;
+}
+
 bool CrispMapper::draw(QImage& target, std::int64_t when) {
   if (!drawable(target)) return false;
   double dec = 0, meridian = 0;
-  if (!shadingSun(when, &dec, &meridian)) return false;
-  if (layer_.size() != target.size() || layer_.format() != target.format()) {
-    layer_ = QImage(target.size(), target.format());
-    if (layer_.isNull()) return false;  // out of memory
-    layer_.fill(kSea);
-    drawLand(layer_, options_);
-  }
+  if (!shadingSun(when, &dec, &meridian) || !layerFor(target)) return false;
   const auto rowBytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);
   for (int y = 0; y < target.height(); ++y)
     std::memcpy(target.scanLine(y), layer_.constScanLine(y), rowBytes);
@@ -116,6 +123,22 @@ bool CrispImage::draw(platform::Surface& dc, int clientWidth, int clientHeight, 
   if (!mapper_.draw(map_, when)) return false;
   platform::Surface src(&map_);
   dc.stretchCopy(0, 0, clientWidth, height, src, 0, 0, clientWidth, height, op);
+  return true;
+}
+
+bool CrispMapper::drawTwilight(QImage& target, sky::Geo subsolar, Look look) {
+  if (!drawable(target) || !layerFor(target)) return false;
+  const int width = target.width(), height = target.height();
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::unique_ptr<sky::Light[]> classes(new (std::nothrow) sky::Light[count]);
+  if (classes == nullptr || !sky::fillLight(subsolar, width, height, std::span(classes.get(), count)))
+    return false;
+  for (int y = 0; y < height; ++y) {
+    const auto* coast = reinterpret_cast<const QRgb*>(layer_.constScanLine(y));
+    auto* row = reinterpret_cast<QRgb*>(target.scanLine(y));
+    const sky::Light* light = classes.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    for (int x = 0; x < width; ++x) row[x] = twilightTone(light[x], coast[x] == kCoast, x, y, look);
+  }
   return true;
 }
 

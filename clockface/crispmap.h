@@ -6,6 +6,8 @@
 #include <QImage>
 #include <cstdint>
 
+#include "clockface/clockface.h"
+#include "sky/sky.h"
 #include "surface/surface.h"
 
 namespace clockface {
@@ -36,8 +38,18 @@ class CrispMapper {
   explicit CrispMapper(const CrispOptions& options = {}) : options_(options) {}
   // As drawCrispMap(target, when, options).
   bool draw(QImage& target, std::int64_t when);
+  // The crisp map with the twilight classes in place of the two-tone lit region: each pixel
+  // of target in the tone of its own class (sky::fillLight at target's size) in look, the
+  // coastline (and land) pixels in the tone that stands out on it (twilightTone, skylayer.h).
+  // The positive, as TwilightPicture's: day light, night dark. False, drawing nothing, as draw,
+  // or when the memory for the classes cannot be had.
+  bool drawTwilight(QImage& target, sky::Geo subsolar, Look look);
 
  private:
+  // The coastline layer for target's size and format, drawn when they changed; false when its
+  // memory cannot be had.
+  bool layerFor(const QImage& target);
+
   CrispOptions options_;
   QImage layer_;  // the coastline layer at the last target's device size and format
 };

@@ -11,7 +11,9 @@
 
 #include "bitmaps/bitmaps.h"
 #include "clockface/clockface.h"
+#include "clockface/skylayer.h"
 #include "daynight/daynight.h"
+#include "sky/sky.h"
 #include "surface/surface.h"
 
 namespace {
@@ -252,6 +254,38 @@ TEST(CrispImage, FillsTheClientAreaAboveTheBand) {
   QImage tiny(10, 10, QImage::Format_RGB32);
   platform::Surface dc(&tiny);
   EXPECT_FALSE(face.draw(dc, 10, 1, false, kBand, platform::RasterOp::SrcCopy, kInstants[0].when));
+}
+
+// Crisp twilight against the stretched twilight picture of the same size: both take each
+// pixel's class from sky::fillLight, so they differ only where one of them has a coastline
+// pixel (the crisp line, or the bitmap pixel under the pixel's centre).
+TEST(CrispMapper, TwilightTonesAreTheTwilightPicturesOffTheCoast) {
+  constexpr int kW = 1280, kH = 640;
+  const sky::Geo subsolar = sky::subSolarPoint(static_cast<double>(kInstants[2].when));
+  const QImage mask = coastMask(kInstants[2].when, kW, kH);
+  for (const clockface::Look look : {clockface::Look::Colour, clockface::Look::TwoColour}) {
+    clockface::CrispMapper mapper;
+    QImage crisp(kW, kH, QImage::Format_RGB32);
+    ASSERT_TRUE(mapper.drawTwilight(crisp, subsolar, look));
+    clockface::TwilightPicture stretched;
+    ASSERT_TRUE(stretched.resize(kW, kH, look));
+    stretched.update(subsolar);
+    const QImage& classic = stretched.raster()->image();
+    long differ = 0, unexplained = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        if (crisp.pixel(x, y) == classic.pixel(x, y)) continue;
+        ++differ;
+        const int bx = (2 * x + 1) * kMapWidth / (2 * kW), by = (2 * y + 1) * kMapHeight / (2 * kH);
+        const bool bitmapCoast = (large_map_bits[by * kMapBytesPerRow + bx / 8] >> (bx % 8)) & 1;
+        if (mask.scanLine(y)[x] == 0 && !bitmapCoast) ++unexplained;
+      }
+    EXPECT_EQ(unexplained, 0) << "pixels differing off both coastlines";
+    EXPECT_GT(differ, 1000) << "the two coastlines are not the same";
+  }
+  QImage mono(64, 32, QImage::Format_Mono);
+  clockface::CrispMapper mapper;
+  EXPECT_FALSE(mapper.drawTwilight(mono, subsolar, clockface::Look::Colour));
 }
 
 TEST(CrispMap, RefusesWhatItCannotDrawAndLeavesItAlone) {
