@@ -7,6 +7,7 @@
 #include "clockface/clockface.h"
 #include "clockface/crispmap.h"
 #include "daynight/daynight.h"
+#include "sky/sky.h"
 
 namespace {
 
@@ -79,6 +80,19 @@ void BM_WindowMapUpdate(benchmark::State& state) {
   mem->attach(nullptr);
 }
 BENCHMARK(BM_WindowMapUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Crisp twilight: the classes of every pixel (sky::fillLight) and the crisp coastline.
+void BM_CrispTwilight(benchmark::State& state) {
+  QImage image(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), QImage::Format_RGB32);
+  clockface::CrispMapper mapper;
+  double utc = static_cast<double>(kSolstice);
+  for (auto _ : state) {
+    mapper.drawTwilight(image, sky::subSolarPoint(utc), clockface::Look::Colour);
+    benchmark::DoNotOptimize(image.constBits());
+    utc += 997;
+  }
+}
+BENCHMARK(BM_CrispTwilight)->Args({1920, 960})->Args({3840, 1920})->Unit(benchmark::kMillisecond);
 
 void BM_DecodeCoastlines(benchmark::State& state) {
   for (auto _ : state) {
