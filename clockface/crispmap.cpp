@@ -80,6 +80,7 @@ void drawLand(QImage& image, const CrispOptions& options) {
 
 bool drawCrispMap(QImage& target, std::int64_t when, const CrispOptions& options) {
   if (!drawable(target)) return false;
+  if (options.twilight) return CrispMapper(options).draw(target, when);
   double dec = 0, meridian = 0;
   if (!shadingSun(when, &dec, &meridian)) return false;
   // Drawn in device pixels; the ratio is the caller's and is given back.
@@ -103,6 +104,8 @@ bool CrispMapper::layerFor(const QImage& target) {
 
 bool CrispMapper::draw(QImage& target, std::int64_t when) {
   if (!drawable(target)) return false;
+  if (options_.twilight)
+    return drawTwilight(target, sky::subSolarPoint(static_cast<double>(when)), options_.look);
   double dec = 0, meridian = 0;
   if (!shadingSun(when, &dec, &meridian) || !layerFor(target)) return false;
   const auto rowBytes = static_cast<std::size_t>(target.width()) * sizeof(QRgb);

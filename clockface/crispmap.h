@@ -13,8 +13,10 @@
 namespace clockface {
 
 struct CrispOptions {
-  bool coast = true;  // draw the coastline (1 device pixel wide, not antialiased)
-  bool land = false;  // fill the land in the coast colour as well
+  bool coast = true;         // draw the coastline (1 device pixel wide, not antialiased)
+  bool land = false;         // fill the land in the coast colour as well
+  bool twilight = false;     // the twilight classes (CrispMapper::drawTwilight) for the lit region
+  Look look = Look::Colour;  // of the twilight: grey tones, or stipples for a two-colour display
 };
 
 // Largest width or height of a crisp map, device pixels: the day/night tables count rows and
@@ -26,8 +28,9 @@ inline constexpr int kCrispMaxSide = 16383;
 // device pixels each way, at any device pixel ratio (which is kept): column x is longitude
 // -180 + 360 x / width, row y latitude 90 - 180 y / height. The lit region is the classic one
 // (shadingSun and projillum of daynight) projected at the target's own width and height, so
-// that a 640 x 320 target gets exactly the classic shading. Returns false, drawing nothing,
-// for another format or size.
+// that a 640 x 320 target gets exactly the classic shading; with options.twilight the map is
+// CrispMapper::drawTwilight's for the sub-solar point of `when`. Returns false, drawing
+// nothing, for another format or size.
 bool drawCrispMap(QImage& target, std::int64_t when, const CrispOptions& options = {});
 
 // drawCrispMap for many instants at one size (a time-lapse, a window on its 10 s cadence): the
@@ -36,7 +39,7 @@ bool drawCrispMap(QImage& target, std::int64_t when, const CrispOptions& options
 class CrispMapper {
  public:
   explicit CrispMapper(const CrispOptions& options = {}) : options_(options) {}
-  // As drawCrispMap(target, when, options).
+  // As drawCrispMap(target, when, options), twilight included.
   bool draw(QImage& target, std::int64_t when);
   // The crisp map with the twilight classes in place of the two-tone lit region: each pixel
   // of target in the tone of its own class (sky::fillLight at target's size) in look, the

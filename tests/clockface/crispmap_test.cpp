@@ -282,6 +282,8 @@ TEST(CrispMapper, TwilightTonesAreTheTwilightPicturesOffTheCoast) {
       }
     EXPECT_EQ(unexplained, 0) << "pixels differing off both coastlines";
     EXPECT_GT(differ, 1000) << "the two coastlines are not the same";
+    EXPECT_EQ(crispMap(kInstants[2].when, kW, kH, 1.0, {.twilight = true, .look = look}), crisp)
+        << "the twilight option draws the same";
   }
   QImage mono(64, 32, QImage::Format_Mono);
   clockface::CrispMapper mapper;

@@ -172,6 +172,9 @@ TEST(Scene, EveryPictureIsTheSingleRenderOfItsInstant) {
       {"classic stretched", 1000, 600, true, false, std::nullopt},
       {"crisp with band and land", 1200, 630, true, false, clockface::CrispOptions{true, true}},
       {"crisp map only, inverted", 900, 450, false, true, clockface::CrispOptions{}},
+      {"crisp twilight with band", 800, 424, true, false, clockface::CrispOptions{.twilight = true}},
+      {"crisp twilight, two-colour", 800, 400, false, true,
+       clockface::CrispOptions{.twilight = true, .look = clockface::Look::TwoColour}},
   };
   for (const Kind& k : kinds) {
     render::Scene scene(k.width, k.height, k.showTime, k.invert, kBand, k.crisp);
