@@ -21,17 +21,6 @@ constexpr QRgb kBlackRgb = 0xFF000000;
 // 4 x 4 ordered dither thresholds: a pixel is white where its threshold is below the density.
 constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
-QRgb toneOf(sky::Light light, bool coast, int x, int y, Look look) {
-  // The coastline is dark where the ground is light (day, civil twilight: half or more of
-  // the tone) and light where it is dark.
-  if (coast) return light >= sky::Light::Civil ? kBlackRgb : kWhiteRgb;
-  if (look == Look::Colour) {
-    const int g = sky::pgmValue(light);
-    return qRgb(g, g, g);
-  }
-  return kBayer[y & 3][x & 3] < kStippleDensity[static_cast<int>(light)] ? kWhiteRgb : kBlackRgb;
-}
-
 // Where a point of the Earth falls in a width x height picture, in pixel units from its top
 // left corner (pixel (x, y) covers [x, x + 1) x [y, y + 1)).
 QPointF pixelOf(sky::Geo g, int width, int height) {
@@ -75,6 +64,17 @@ bool ring(QRgb& pixel, double d, double r) {
 }
 
 }  // namespace
+
+QRgb twilightTone(sky::Light light, bool coast, int x, int y, Look look) {
+  // The coastline is dark where the ground is light (day, civil twilight: half or more of
+  // the tone) and light where it is dark.
+  if (coast) return light >= sky::Light::Civil ? kBlackRgb : kWhiteRgb;
+  if (look == Look::Colour) {
+    const int g = sky::pgmValue(light);
+    return qRgb(g, g, g);
+  }
+  return kBayer[y & 3][x & 3] < kStippleDensity[static_cast<int>(light)] ? kWhiteRgb : kBlackRgb;
+}
 
 bool TwilightPicture::resize(int width, int height, Look look) {
   if (raster_ && width == width_ && height == height_ && look == look_) return true;
@@ -134,7 +134,7 @@ long TwilightPicture::update(sky::Geo subsolar) {
       const std::size_t i = row + static_cast<std::size_t>(x);
       if (classes_[i] == drawn_[i]) continue;
       drawn_[i] = classes_[i];
-      pixels[x] = toneOf(classes_[i], coast_[i] != 0, x, y, look_);
+      pixels[x] = twilightTone(classes_[i], coast_[i] != 0, x, y, look_);
       ++written;
       left = std::min(left, x);
       right = std::max(right, x);

@@ -27,6 +27,11 @@ namespace clockface {
 // Share of white pixels in the stipple of each class, sixteenths (Light's order: night first).
 inline constexpr int kStippleDensity[5] = {0, 2, 4, 8, 16};
 
+// The colour of pixel (x, y) of a twilight picture: its class's tone in look, or for a
+// coastline pixel the one that stands out on it (black on day and civil twilight, white on the
+// darker classes).
+QRgb twilightTone(sky::Light light, bool coast, int x, int y, Look look);
+
 // The map with twilight at one size: the built-in coastline stretched over the area as the
 // classic map is (the source pixel under each pixel's centre), every pixel in the tone of its
 // class and coastline pixels in the tone that stands out on it (black on day and civil

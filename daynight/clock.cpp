@@ -98,6 +98,17 @@ void updimage(platform::Surface& surface, clockstate* s) {
   }
 }
 
+bool shadingSun(std::int64_t now, double* dec, double* meridian) {
+  const auto t = static_cast<std::time_t>(now);
+  std::tm utc{};
+  if (gmtime_r(&t, &utc) == nullptr) return false;
+  const double jd = jtime(utc);
+  double ra, rv, eclipticLon;
+  sunpos(jd, 0, &ra, dec, &rv, &eclipticLon);
+  *meridian = reduceAngle(180.0 + (ra - gmst(jd) * 15.0));
+  return true;
+}
+
 void* salloc(int16_t n) {
   // A negative count cannot be allocated; treat it as running out of memory.
   void* p = n >= 0 ? std::malloc(n > 0 ? static_cast<std::size_t>(n) : 1) : nullptr;

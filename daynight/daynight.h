@@ -59,6 +59,11 @@ void updTime(clockstate* s);
 // (the first call always projects); a new table reaches the raster together with the next
 // change of the sub-sun column, which is redrawn by inverting only the pixels that change.
 void updimage(platform::Surface& surface, clockstate* s);
+// The sun as updimage works it out for now (seconds since 1970): the declination, degrees
+// (-90 .. 90), and the longitude of the sub-sun meridian east of 180 W, degrees (0 .. 360),
+// from which the sub-sun column of a raster w pixels wide is trunc(w / 360 * meridian). For
+// drawings at other sizes; thread-safe. False for an instant outside the C library's calendar.
+bool shadingSun(std::int64_t now, double* dec, double* meridian);
 // n bytes from the heap; reports and exits with status 1 when none are left.
 void* salloc(int16_t n);
 

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImageWriter>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -83,6 +86,125 @@ QByteArray renderClasses(std::int64_t when, int width, int height) {
   if (!sky::fillLight(sky::subSolarPoint(static_cast<double>(when)), width, height, classes)) return {};
   const std::string bytes = sky::pgmBytes(classes, width, height);
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+namespace {
+
+// The height of the map area above the band: what drawImage stretches the map raster over.
+int mapAreaHeight(int height, bool showTime, int bandHeight) {
+  return height - (showTime ? clockface::bandOnScreen(bandHeight, height) : 0);
+}
+
+// Copies the crisp map into the top of the picture, inverted when the picture is.
+void putCrispMap(QImage& picture, QImage& map, bool invert) {
+  if (invert) map.invertPixels();
+  QPainter painter(&picture);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(0, 0, map);
+}
+
+}  // namespace
+
+QImage renderCrispPicture(std::int64_t when, int width, int height, bool showTime, bool invert,
+                          int bandHeight, const clockface::CrispOptions& crisp) {
+  clockstate s;
+  freshClock(s, when);
+  auto band = platform::Raster::createColour(kMapWidth, bandHeight);
+  const platform::RasterOp op = invert ? platform::RasterOp::NotSrcCopy : platform::RasterOp::SrcCopy;
+  QImage picture(width, height, QImage::Format_RGB32);
+  // QImage gives a null image when its memory cannot be had.
+  if ((showTime && band->image().isNull()) || picture.isNull()) return {};
+  picture.fill(Qt::white);
+  platform::Surface dc(&picture);
+  clockface::drawText(dc, width, height, *band, showTime, bandHeight, op, &s);
+  const int mapHeight = mapAreaHeight(height, showTime, bandHeight);
+  if (mapHeight >= 2) {
+    QImage map = clockface::crispMap(when, width, mapHeight, 1.0, crisp);
+    if (map.isNull()) return {};
+    putCrispMap(picture, map, invert);
+  }
+  return picture;
+}
+
+Scene::Scene(int width, int height, bool showTime, bool invert, int bandHeight,
+             std::optional<clockface::CrispOptions> crisp)
+    : width_(width),
+      height_(height),
+      bandHeight_(bandHeight),
+      showTime_(showTime),
+      op_(invert ? platform::RasterOp::NotSrcCopy : platform::RasterOp::SrcCopy),
+      crisp_(crisp),
+      crispMapper_(crisp.value_or(clockface::CrispOptions{})),
+      map_(platform::Raster::createMono(kMapWidth, kMapHeight)),
+      band_(platform::Raster::createColour(kMapWidth, std::max(bandHeight, 1))),
+      mapSurface_(platform::Surface::createCompatible()),
+      picture_(width, height, QImage::Format_RGB32) {
+  picture_.fill(Qt::white);
+  freshClock(clock_, 0);
+  if (crisp_) crispMapHeight_ = mapAreaHeight(height, showTime, bandHeight);
+}
+
+Scene::~Scene() {
+  mapSurface_->attach(nullptr);
+}
+
+void Scene::updateClassicMap(std::int64_t when) {
+  if (!mapDrawn_) {
+    mapSurface_->attach(map_.get());
+    renderCoastline(*mapSurface_);
+    freshClock(clock_, when);
+    updimage(*mapSurface_, &clock_);
+    mapDrawn_ = true;
+    return;
+  }
+  // The clock's own update, with a projection for this very instant (as a fresh record makes):
+  // it moves the shading when the sub-sun column changed; a new outline at an unchanged column
+  // is drawn here instead of waiting for the next move.
+  clock_.now = when;
+  clock_.projectedAt = -1;
+  updimage(*mapSurface_, &clock_);
+  if (!std::equal(clock_.table, clock_.table + clock_.height, clock_.oldtable)) {
+    moveterm(*mapSurface_, clock_.table, clock_.drawnCol, clock_.oldtable, clock_.drawnCol, clock_.width,
+             clock_.height);
+  }
+}
+
+const QImage& Scene::picture(std::int64_t when) {
+  // QImage gives a null image when its memory cannot be had.
+  if (picture_.isNull() || map_->image().isNull() || (showTime_ && band_->image().isNull())) return none_;
+  // The picture before may still be in use (being encoded): drawing into it would copy it
+  // first, so a new one is taken instead. Band and map cover every pixel of it.
+  if (!picture_.isDetached()) {
+    picture_ = QImage(width_, height_, QImage::Format_RGB32);
+    if (picture_.isNull()) return none_;
+    if (crisp_ && crispMapHeight_ < 2) picture_.fill(Qt::white);
+  }
+  clock_.now = when;  // the band's time line reads the record
+  platform::Surface dc(&picture_);
+  // The order of the window's Paint: band, then map.
+  clockface::drawText(dc, width_, height_, *band_, showTime_, bandHeight_, op_, &clock_);
+  if (crisp_) {
+    if (crispMapHeight_ >= 2) {
+      // The map straight into the picture's top rows.
+      QImage top(picture_.bits(), width_, crispMapHeight_, picture_.bytesPerLine(), QImage::Format_RGB32);
+      if (!crispMapper_.draw(top, when)) return none_;
+      if (op_ == platform::RasterOp::NotSrcCopy) top.invertPixels();
+    }
+  } else {
+    updateClassicMap(when);
+    if (width_ == kMapWidth && mapAreaHeight(height_, showTime_, bandHeight_) == kMapHeight) {
+      // Unstretched (the default picture): the stretch copy's pixels, by Qt's conversion of
+      // the raster, a quarter of the time of a time-lapse frame's drawing.
+      QImage rgb = map_->image().convertToFormat(QImage::Format_RGB32);
+      if (rgb.isNull()) return none_;
+      if (op_ == platform::RasterOp::NotSrcCopy) rgb.invertPixels();
+      for (int y = 0; y < kMapHeight; ++y)
+        std::memcpy(picture_.scanLine(y), rgb.constScanLine(y), sizeof(QRgb) * kMapWidth);
+    } else {
+      clockface::drawImage(dc, width_, height_, *map_, showTime_, bandHeight_, op_);
+    }
+  }
+  return picture_;
 }
 
 QImage renderMap(std::int64_t when, bool invert) {
@@ -166,6 +288,15 @@ QByteArray encodePng(const QImage& picture) {
   const std::optional<QImage> indexed = exactPalette(picture);
   if (!indexed) return {};
   return encode(indexed->isNull() ? picture : *indexed, "png", 80);
+}
+
+QByteArray encodePng(const QImage& picture, int level) {
+  // Qt's writer sets zlib's level to (100 - quality) * 9 / 91, truncated.
+  const int quality = 100 - (std::clamp(level, 0, 9) * 91 + 8) / 9;
+  if (picture.isNull()) return {};
+  const std::optional<QImage> indexed = exactPalette(picture);
+  if (!indexed) return {};
+  return encode(indexed->isNull() ? picture : *indexed, "png", quality);
 }
 
 // Qt writes a Format_MonoLSB image as raw PBM (P4): 1 bit per pixel, 1 = black.

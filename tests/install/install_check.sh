@@ -15,6 +15,7 @@ expected=(
   usr/bin/umbrixwin
   usr/bin/umbrixwin-render
   usr/bin/umbrixwin-sky
+  usr/lib/systemd/user/umbrixwin-wallpaper.service
   usr/share/applications/umbrixwin.desktop
   usr/share/doc/umbrixwin/changelog.Debian.gz
   usr/share/doc/umbrixwin/copyright

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "bitmaps/bitmaps.h"
+#include "clockface/clockface.h"
 #include "daynight/daynight.h"
 
 namespace {
@@ -166,6 +167,38 @@ TEST(RenderPicture, KeepsAClockRecordOfItsOwn) {
   EXPECT_EQ(clockblock.drawnCol, -1);
   EXPECT_EQ(clockblock.now, 0);
   EXPECT_EQ(render::renderPicture(kSolstice, 640, 320, false, false, kBand), first);
+}
+
+// A crisp picture is the classic one with the map area drawn crisp: the same band, the crisp
+// map at the area's own size above it, and both inverted with invert.
+TEST(RenderCrispPicture, ClassicBandAndTheCrispMapAboveIt) {
+  struct Case {
+    const char* name;
+    int width, height;
+    bool showTime, invert;
+  };
+  const Case cases[] = {
+      {"band, 1280 x 700", 1280, 700, true, false},
+      {"band, inverted", 1000, 540, true, true},
+      {"map only", 800, 400, false, false},
+  };
+  for (const Case& c : cases) {
+    const QImage crisp =
+        render::renderCrispPicture(kSolstice, c.width, c.height, c.showTime, c.invert, kBand, {});
+    const QImage classic = render::renderPicture(kSolstice, c.width, c.height, c.showTime, c.invert, kBand);
+    ASSERT_EQ(crisp.size(), QSize(c.width, c.height)) << c.name;
+    const int mapHeight = c.height - (c.showTime ? clockface::bandOnScreen(kBand, c.height) : 0);
+    EXPECT_EQ(crisp.copy(0, mapHeight, c.width, c.height - mapHeight),
+              classic.copy(0, mapHeight, c.width, c.height - mapHeight))
+        << c.name << ": band";
+    QImage map = clockface::crispMap(kSolstice, c.width, mapHeight);
+    if (c.invert) map.invertPixels();
+    EXPECT_EQ(crisp.copy(0, 0, c.width, mapHeight), map) << c.name << ": map";
+  }
+  EXPECT_TRUE(render::renderCrispPicture(kSolstice, 16384, 400, false, false, kBand, {}).isNull())
+      << "wider than the crisp map can be";
+  render::Scene tooWide(16384, 400, false, false, kBand, clockface::CrispOptions{});
+  EXPECT_TRUE(tooWide.picture(kSolstice).isNull());
 }
 
 }  // namespace

@@ -1,0 +1,421 @@
+// Many pictures from one process: durations, frame lists and name patterns, the atomic write,
+// the scene's frames against single renders, the frame writer and the wallpaper loop.
+#include "render/frames.h"
+
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "render/snapshot.h"
+
+namespace {
+
+using render::FramePattern;
+
+constexpr int kBand = 24;
+constexpr std::int64_t kSolstice = 1782043200;  // 2026-06-21T12:00:00Z
+
+TEST(ParseDuration, UnitsAndMistakes) {
+  struct Case {
+    const char* text;
+    std::int64_t want;  // -1: an error
+  };
+  const Case cases[] = {
+      {"90s", 90}, {"10m", 600}, {"1h", 3600}, {"1d", 86400}, {"007s", 7},     {"100000d", 8'640'000'000},
+      {"0s", -1},  {"", -1},     {"s", -1},    {"5", -1},     {"5x", -1},      {"-5m", -1},
+      {"+5m", -1}, {"1.5h", -1}, {"5 m", -1},  {"1H", -1},    {"100001d", -1}, {"99999999999999999999s", -1},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto got = render::parseDuration(c.text, &error);
+    if (c.want < 0) {
+      EXPECT_FALSE(got.has_value()) << "'" << c.text << "': want an error, got " << got.value_or(0);
+      EXPECT_FALSE(error.empty()) << c.text;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << c.text;
+    } else {
+      EXPECT_EQ(got, std::optional<std::int64_t>(c.want)) << "'" << c.text << "': " << error;
+    }
+  }
+}
+
+TEST(ParseWatchSeconds, TenSecondsOrMore) {
+  std::string error;
+  EXPECT_EQ(render::parseWatchSeconds("10", &error), std::optional<std::int64_t>(10));
+  EXPECT_EQ(render::parseWatchSeconds("86400", &error), std::optional<std::int64_t>(86400));
+  for (const char* bad : {"9", "0", "-10", "", "10s", "1e3", "86401"}) {
+    EXPECT_FALSE(render::parseWatchSeconds(bad, &error).has_value()) << bad;
+  }
+}
+
+TEST(FrameInstants, InclusiveRangeAndItsLimits) {
+  std::string error;
+  EXPECT_EQ(render::frameInstants(100, 400, 100, &error), (std::vector<std::int64_t>{100, 200, 300, 400}));
+  EXPECT_EQ(render::frameInstants(100, 399, 100, &error), (std::vector<std::int64_t>{100, 200, 300}));
+  EXPECT_EQ(render::frameInstants(5, 5, 60, &error), (std::vector<std::int64_t>{5}));
+  EXPECT_EQ(render::frameInstants(0, 99'999, 1, &error)->size(), 100'000u) << "the most frames allowed";
+  struct Case {
+    const char* name;
+    std::int64_t from, to, step;
+  };
+  const Case bad[] = {
+      {"zero step", 0, 100, 0},
+      {"negative step", 0, 100, -10},
+      {"reversed range", 100, 0, 10},
+      {"100,001 frames", 0, 100'000, 1},
+      {"a step of 1 s over 8000 years (nothing allocated first)", 0, 253402300799, 1},
+  };
+  for (const Case& c : bad) {
+    error.clear();
+    EXPECT_FALSE(render::frameInstants(c.from, c.to, c.step, &error).has_value()) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+  }
+}
+
+TEST(FramePattern, OneIntegerFieldAndPercentSigns) {
+  struct Good {
+    const char* pattern;
+    std::int64_t index;
+    const char* want;
+  };
+  const Good good[] = {
+      {"frames/day-%05d.png", 42, "frames/day-00042.png"},
+      {"%d.png", 123456, "123456.png"},
+      {"100%%-%i%%.png", 7, "100%-7%.png"},
+      {"x%-4d|.png", 3, "x3   |.png"},
+      {"%3d", 1234, "1234"},
+  };
+  for (const Good& g : good) {
+    std::string error;
+    const auto p = FramePattern::parse(g.pattern, &error);
+    ASSERT_TRUE(p.has_value()) << g.pattern << ": " << error;
+    EXPECT_EQ(p->fileName(g.index), g.want) << g.pattern;
+  }
+  const char* bad[] = {"frames.png", "%d-%d.png", "%s.png", "%",    "a%5",
+                       "%ld.png",    "%100d",     "%33d",   "%.3d", "50%.png"};
+  for (const char* b : bad) {
+    std::string error;
+    EXPECT_FALSE(FramePattern::parse(b, &error).has_value()) << b;
+    EXPECT_FALSE(error.empty()) << b;
+  }
+}
+
+QStringList entries(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+}
+
+TEST(WriteFileAtomically, ReplacesRegularFilesKeepingTheirModeAndLeavesOthersAlone) {
+  QTemporaryDir dir;
+  const std::string file = (dir.path() + "/out.png").toStdString();
+  std::string error;
+  ASSERT_TRUE(render::writeFileAtomically(file, "one", &error)) << error;
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(render::writeFileAtomically(file, "two", &error)) << error;
+  QFile f(QString::fromStdString(file));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "two");
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // A link to the file: the file is replaced, the link stays.
+  const std::string link = (dir.path() + "/link.png").toStdString();
+  ASSERT_EQ(::symlink("out.png", link.c_str()), 0);
+  ASSERT_TRUE(render::writeFileAtomically(link, "four", &error)) << error;
+  EXPECT_EQ(QFileInfo(QString::fromStdString(link)).symLinkTarget(), QString::fromStdString(file));
+  f.close();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "four");
+
+  const std::string fifo = (dir.path() + "/fifo").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = (dir.path() + "/folder").toStdString();
+  ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
+  const std::string nowhere = (dir.path() + "/gone/out.png").toStdString();
+  for (const std::string& path : {fifo, folder, nowhere}) {
+    error.clear();
+    EXPECT_FALSE(render::writeFileAtomically(path, "three", &error)) << path;
+    EXPECT_FALSE(error.empty()) << path;
+  }
+  struct stat fs {};
+  ::stat(fifo.c_str(), &fs);
+  EXPECT_TRUE(S_ISFIFO(fs.st_mode)) << "the FIFO is still a FIFO";
+  EXPECT_EQ(entries(dir.path()), QStringList({"fifo", "folder", "link.png", "out.png"}))
+      << "no temporary file left";
+}
+
+// A scene's pictures are single renders, whatever came before: steps below a column's move,
+// steps of a day, a jump back, and each kind of picture.
+TEST(Scene, EveryPictureIsTheSingleRenderOfItsInstant) {
+  const std::int64_t steps[] = {0, 90, 90, 600, 45, 86400, 86400 * 40, -86400 * 90, 3, 7 * 3600, 1};
+  struct Kind {
+    const char* name;
+    int width, height;
+    bool showTime, invert;
+    std::optional<clockface::CrispOptions> crisp;
+  };
+  const Kind kinds[] = {
+      {"classic with band", 640, 320 + kBand, true, false, std::nullopt},
+      {"classic map only, inverted", 640, 320, false, true, std::nullopt},
+      {"classic stretched", 1000, 600, true, false, std::nullopt},
+      {"crisp with band and land", 1200, 630, true, false, clockface::CrispOptions{true, true}},
+      {"crisp map only, inverted", 900, 450, false, true, clockface::CrispOptions{}},
+      {"crisp twilight with band", 800, 424, true, false, clockface::CrispOptions{.twilight = true}},
+      {"crisp twilight, two-colour", 800, 400, false, true,
+       clockface::CrispOptions{.twilight = true, .look = clockface::Look::TwoColour}},
+  };
+  for (const Kind& k : kinds) {
+    render::Scene scene(k.width, k.height, k.showTime, k.invert, kBand, k.crisp);
+    std::int64_t when = kSolstice;
+    for (const std::int64_t step : steps) {
+      when += step;
+      const QImage single =
+          k.crisp ? render::renderCrispPicture(when, k.width, k.height, k.showTime, k.invert, kBand, *k.crisp)
+                  : render::renderPicture(when, k.width, k.height, k.showTime, k.invert, kBand);
+      ASSERT_FALSE(single.isNull());
+      EXPECT_TRUE(scene.picture(when) == single) << k.name << " at @" << when;
+    }
+  }
+}
+
+// Distinct little pictures, one per instant.
+QImage stripe(std::int64_t when) {
+  QImage img(16, 8, QImage::Format_RGB32);
+  img.fill(0xFF000000u | static_cast<QRgb>(when * 0x010203));
+  return img;
+}
+
+TEST(WriteFrames, FramesInOrderEachItsOwnPicture) {
+  QTemporaryDir dir;
+  std::string error;
+  const auto pattern = FramePattern::parse((dir.path() + "/f-%03d.png").toStdString(), &error);
+  ASSERT_TRUE(pattern.has_value());
+  std::vector<std::int64_t> instants;
+  for (int k = 0; k < 40; ++k) instants.push_back(1000 + 7 * k);
+  const auto result = render::writeFrames(instants, *pattern, stripe, {3, 1, nullptr});
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.written, 40);
+  EXPECT_FALSE(result.interrupted);
+  ASSERT_EQ(entries(dir.path()).size(), 40);
+  for (int k = 0; k < 40; ++k) {
+    const QImage got(QString::fromStdString(pattern->fileName(k)));
+    EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), stripe(instants[static_cast<std::size_t>(k)]))
+        << "frame " << k;
+  }
+}
+
+TEST(WriteFrames, ProgressLineRewrittenInPlaceAndEnded) {
+  QTemporaryDir dir;
+  std::string error;
+  const auto pattern = FramePattern::parse((dir.path() + "/p-%d.png").toStdString(), &error);
+  const std::vector<std::int64_t> instants{1, 2, 3, 4, 5};
+  FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  render::writeFrames(instants, *pattern, stripe, {2, 1, out});
+  std::rewind(out);
+  char text[4096] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, out);
+  std::fclose(out);
+  const std::string line(text, n);
+  EXPECT_EQ(line.rfind('\r', 0), 0u) << line;
+  EXPECT_NE(line.find("frame 5 of 5, "), std::string::npos) << line;
+  EXPECT_NE(line.find(" frames/s\n"), std::string::npos) << line;
+  EXPECT_EQ(line.back(), '\n');
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one line, rewritten in place";
+}
+
+TEST(WriteFrames, StopsAtTheFirstFailureKeepingTheFramesBefore) {
+  QTemporaryDir dir;
+  std::string error;
+  const auto pattern = FramePattern::parse((dir.path() + "/f-%d.png").toStdString(), &error);
+  const std::vector<std::int64_t> instants{1, 2, 3, 4, 5, 6};
+  const auto failAt4 = [](std::int64_t when) { return when == 4 ? QImage() : stripe(when); };
+  const auto result = render::writeFrames(instants, *pattern, failAt4, {2, 1, nullptr});
+  EXPECT_EQ(result.written, 3);
+  EXPECT_EQ(result.error, "cannot draw frame 3");
+  EXPECT_EQ(entries(dir.path()), QStringList({"f-0.png", "f-1.png", "f-2.png"}));
+
+  // Names that cannot be written are found before any frame is: a missing folder, and a
+  // folder where the fifth frame would go.
+  QTemporaryDir other;
+  ASSERT_TRUE(QDir().mkdir(other.path() + "/g-4.png"));
+  struct Case {
+    const char* name;
+    QString pattern;
+  };
+  const Case cases[] = {{"missing folder", dir.path() + "/gone/f-%d.png"},
+                        {"a folder", other.path() + "/g-%d.png"}};
+  for (const Case& c : cases) {
+    const auto p = FramePattern::parse(c.pattern.toStdString(), &error);
+    const auto lost = render::writeFrames(instants, *p, stripe, {2, 1, nullptr});
+    EXPECT_EQ(lost.written, 0) << c.name;
+    EXPECT_FALSE(lost.error.empty()) << c.name;
+  }
+  EXPECT_EQ(entries(other.path()), QStringList({"g-4.png"})) << "frames written before the check failed";
+}
+
+TEST(RunFrames, WritesTheSingleRendersOrNothingAtAll) {
+  render::PictureKind kind;
+  kind.width = 480;
+  kind.height = 260;
+  kind.showTime = true;
+  kind.bandHeight = kBand;
+  kind.crisp = clockface::CrispOptions{};
+  QTemporaryDir dir;
+  const std::string pattern = (dir.path() + "/day-%05d.png").toStdString();
+  struct Bad {
+    const char* name;
+    std::int64_t from, to, step;
+    std::string pattern;
+  };
+  const Bad bad[] = {
+      {"reversed range", kSolstice, kSolstice - 60, 60, pattern},
+      {"zero step", kSolstice, kSolstice + 60, 0, pattern},
+      {"100,001 frames", kSolstice, kSolstice + 100'000, 1, pattern},
+      {"no field", kSolstice, kSolstice + 60, 60, (dir.path() + "/day.png").toStdString()},
+      {"two fields", kSolstice, kSolstice + 60, 60, (dir.path() + "/%d-%d.png").toStdString()},
+  };
+  for (const Bad& b : bad) {
+    std::string error;
+    EXPECT_EQ(render::runFrames(kind, b.from, b.to, b.step, b.pattern, &error), 2) << b.name;
+    EXPECT_FALSE(error.empty()) << b.name;
+    EXPECT_TRUE(entries(dir.path()).isEmpty()) << b.name << ": something was written";
+  }
+
+  std::string error;
+  ASSERT_EQ(render::runFrames(kind, kSolstice, kSolstice + 2 * 3600, 3600, pattern, &error), 0) << error;
+  EXPECT_EQ(entries(dir.path()), QStringList({"day-00000.png", "day-00001.png", "day-00002.png"}));
+  for (int k = 0; k < 3; ++k) {
+    const QImage got(
+        QString::fromStdString(dir.path().toStdString() + "/day-0000" + std::to_string(k) + ".png"));
+    EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32),
+              render::renderCrispPicture(kSolstice + k * 3600, 480, 260, true, false, kBand, {}))
+        << "frame " << k;
+  }
+}
+
+// Reads inotify events on dir for a while: how often `name` was renamed into place, created,
+// and written or closed after writing in place.
+struct Watched {
+  int renamedIn = 0;
+  int created = 0;
+  int writtenInPlace = 0;
+};
+Watched watchEvents(int fd, const std::string& name, std::chrono::milliseconds span) {
+  Watched w;
+  const auto end = std::chrono::steady_clock::now() + span;
+  alignas(inotify_event) char buffer[8192];
+  while (std::chrono::steady_clock::now() < end) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      if (e->len > 0 && name == e->name) {
+        if (e->mask & IN_MOVED_TO) ++w.renamedIn;
+        if (e->mask & IN_CREATE) ++w.created;
+        if (e->mask & (IN_MODIFY | IN_CLOSE_WRITE)) ++w.writtenInPlace;
+      }
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+  return w;
+}
+
+// Runs watchFile in a child process; the picture changes on the instants the clock gives.
+pid_t startWatch(const std::string& path, std::int64_t changeEvery) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::int64_t calls = 0;
+    std::string error;
+    const int status = render::watchFile(
+        path, std::chrono::milliseconds(40), [&](std::int64_t when) { return stripe(when / changeEvery); },
+        [&] { return calls++; }, &error);
+    if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+    std::_Exit(status);
+  }
+  return pid;
+}
+
+int exitStatusOf(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(WatchFile, RenamesChangedPicturesIntoPlaceAndEndsCleanOnSigterm) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/wallpaper.png").toStdString();
+  const int fd = ::inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ::inotify_add_watch(fd, dir.path().toLocal8Bit().constData(),
+                      IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+  // 40 ms a picture, a new picture every 4th: about 25 pictures, 6 or 7 of them new.
+  const pid_t pid = startWatch(path, 4);
+  const Watched w = watchEvents(fd, "wallpaper.png", std::chrono::milliseconds(1000));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(exitStatusOf(pid), 0);
+  ::close(fd);
+  EXPECT_EQ(w.writtenInPlace, 0) << "the file itself was written, not replaced";
+  EXPECT_EQ(w.created, 0) << "the file was created in place";
+  EXPECT_GE(w.renamedIn, 5) << "new pictures are written";
+  EXPECT_LE(w.renamedIn, 10) << "unchanged pictures are rewritten";
+  EXPECT_EQ(entries(dir.path()), QStringList({"wallpaper.png"})) << "a temporary file is left";
+  EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
+}
+
+TEST(WatchFile, AnUnchangedPictureIsWrittenAgainOnlyWhenTheFileWentAway) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/still.png").toStdString();
+  const int fd = ::inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ::inotify_add_watch(fd, dir.path().toLocal8Bit().constData(),
+                      IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+  const pid_t pid = startWatch(path, 1'000'000);  // the same picture all along
+  const Watched before = watchEvents(fd, "still.png", std::chrono::milliseconds(300));
+  ::unlink(path.c_str());
+  const Watched after = watchEvents(fd, "still.png", std::chrono::milliseconds(300));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(exitStatusOf(pid), 0);
+  ::close(fd);
+  EXPECT_EQ(before.renamedIn, 1) << "about 7 periods, one picture";
+  EXPECT_EQ(after.renamedIn, 1) << "put back once";
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+}
+
+TEST(WatchFile, ExitsTwoWhenTheFolderGoesOrTheFileIsNoRegularFile) {
+  QTemporaryDir dir;
+  const QString sub = dir.path() + "/wall";
+  ASSERT_TRUE(QDir().mkdir(sub));
+  const pid_t pid = startWatch((sub + "/w.png").toStdString(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(QDir(sub).removeRecursively());
+  EXPECT_EQ(exitStatusOf(pid), 2);
+
+  const std::string fifo = (dir.path() + "/fifo").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(exitStatusOf(startWatch(fifo, 1)), 2) << "a FIFO is neither replaced nor opened";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
