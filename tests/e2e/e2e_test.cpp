@@ -641,18 +641,6 @@ long colouredMapPixels(const QImage& shot, const Geometry& g, int frame) {
   return n;
 }
 
-// Whether the map at client origin (cx, cy) of shot has been shaded: more than a tenth of its
-// pixels differ from the coastline bitmap.
-bool mapShaded(const QImage& shot, int cx, int cy) {
-  long differ = 0;
-  for (int y = 0; y < 320; ++y)
-    for (int x = 0; x < 640; ++x) {
-      const bool coast = ((large_map_bits[80 * y + x / 8] >> (x % 8)) & 1) != 0;
-      differ += (shot.pixel(cx + x, cy + y) == kWhite) != coast ? 1 : 0;
-    }
-  return differ > 640L * 320 / 10;
-}
-
 }  // namespace
 
 // Home in Anchorage, DX in Tokyo: both paths cross the antimeridian; then five city clocks.
@@ -676,7 +664,7 @@ TEST(EndToEnd, HomeDxPathsAndCityClocksAreDrawnOverTheMap) {
     EXPECT_TRUE(waitFor(
         [&] {
           shot = screenshot(c.shot);
-          return shot.width() >= g.x + g.w && mapShaded(shot, g.x + f, g.y + f) &&
+          return shot.width() >= g.x + g.w && shaded(shot, g.x + f, g.y + f) &&
                  colouredMapPixels(shot, g, f) >= c.minColoured;
         },
         15))
@@ -692,7 +680,7 @@ TEST(EndToEnd, HoverTooltipComesOverTheMapAndGoesWhenThePointerLeaves) {
   ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
   const Geometry g = clock.geometry();
   const int f = clock.frame();
-  ASSERT_TRUE(waitFor([&] { return mapShaded(screenshot("hover.png"), g.x + f, g.y + f); }, 15));
+  ASSERT_TRUE(waitFor([&] { return shaded(screenshot("hover.png"), g.x + f, g.y + f); }, 15));
   xdotool({"mousemove", QString::number(g.x + f + 568), QString::number(g.y + f + 88)});  // Japan
   ASSERT_TRUE(waitFor([&] { return clock.windows().size() == 2; }, 10)) << "a tooltip appeared";
   QThread::msleep(300);

@@ -11,6 +11,7 @@
 #include "clockface/skylayer.h"
 #include "resources/resources.h"
 #include "shell/umbrixwindow.h"
+#include "shell_app.h"
 #include "shell_fixture.h"
 
 // Reads and sets the window's private fields.
@@ -23,34 +24,6 @@ namespace {
 
 using Probe = TUmbrixWindowProbe;
 using shelltest::clearProfile;
-
-class TestApp : public platform::TApplication {
- public:
-  TestApp() : platform::TApplication("UmbrixWin", 0, nullptr, platform::SW_SHOWNORMAL) {}
-  void InitMainWindow() override {}
-};
-
-class ApplicationEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qapp_ = std::make_unique<QApplication>(argc_, argv_);
-    app_ = std::make_unique<TestApp>();
-    registerResources();
-  }
-  void TearDown() override {
-    app_.reset();
-    qapp_.reset();
-  }
-
- private:
-  int argc_ = 1;
-  char name_[9] = "sky_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> qapp_;
-  std::unique_ptr<TestApp> app_;
-};
-const ::testing::Environment* const kApplication =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 std::int64_t fakeNow = 0;
 void readFakeClock(clockstate* s) {
