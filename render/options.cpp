@@ -105,7 +105,8 @@ void appendPlacesOptions(std::vector<cli::Option>& table, Options& o) {
 // The crisp map, time-lapse and wallpaper options, storing into o: --crisp, --land, --from,
 // --to, --step, --watch.
 void appendCrispOptions(std::vector<cli::Option>& table, Options& o, std::int64_t nowSeconds) {
-  const auto instant = [&o, nowSeconds](std::int64_t Options::*field, bool Options::*given, const char* name) {
+  const auto instant = [&o, nowSeconds](std::int64_t Options::*field, bool Options::*given,
+                                        const char* name) {
     return [&o, nowSeconds, field, given, name](std::string_view v) {
       std::string error;
       if (const auto t = cli::parseTime(v, nowSeconds, &error)) o.*field = *t;
@@ -261,7 +262,8 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
     if (p.options.invert || p.options.sun || p.options.moon)
       return fail("--invert, --sun and --moon do not apply to .pgm: it holds the twilight classes alone");
     if (hasPlaces(p.options.places))
-      return fail("--home, --dx, --path and --cities do not apply to .pgm: it holds the twilight classes alone");
+      return fail(
+          "--home, --dx, --path and --cities do not apply to .pgm: it holds the twilight classes alone");
   } else if (endsWithNoCase(out, ".png") || writesThrough(out)) {
     p.options.format = Format::Png;
   } else {

@@ -219,8 +219,8 @@ void TUmbrixWindow::drawMarkers(platform::Surface& dc, const QRect& area) {
 // old and new boxes. False when the whole map is to be drawn instead.
 bool TUmbrixWindow::redrawSkyChanges(platform::Surface& dc, const std::optional<SkyNow>& before) {
   const QRect area = toQRect(mapRect());
-  if (extras_.crisp || !extras_.twilight || !before || !skyNow_ || !twilight_.raster() || twilight_.width() != area.width() ||
-      twilight_.height() != area.height())
+  if (extras_.crisp || !extras_.twilight || !before || !skyNow_ || !twilight_.raster() ||
+      twilight_.width() != area.width() || twilight_.height() != area.height())
     return false;
   twilightPixels_ = twilight_.update(skyNow_->sun);
   QRect dirty = twilight_.changedRect().translated(area.topLeft());
@@ -244,7 +244,8 @@ bool TUmbrixWindow::drawCrisp(platform::Surface& dc) {
   if (!crisp_ || crispTwilight_ != extras_.twilight) {
     const clockface::Look look =
         ropCode == platform::RasterOp::NotSrcCopy ? clockface::Look::TwoColour : clockface::Look::Colour;
-    crisp_.emplace(clockface::CrispOptions{.coast = true, .land = false, .twilight = extras_.twilight, .look = look});
+    crisp_.emplace(
+        clockface::CrispOptions{.coast = true, .land = false, .twilight = extras_.twilight, .look = look});
     crispTwilight_ = extras_.twilight;
   }
   const platform::Rect client = GetClientRect();

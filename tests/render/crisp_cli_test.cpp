@@ -1,17 +1,16 @@
 // umbrixwin-render --crisp, time-lapses and --watch as a user runs them: the crisp coastline's
 // pixels, frames that are the single renders, and a wallpaper file only ever renamed into place.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QDir>
-#include <cstdio>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -81,7 +80,8 @@ TEST(CrispCli, TheCoastlineIsDrawnAtThePicturesSizeNotStretched) {
   const QString at = QStringLiteral("@1782043200");
   ASSERT_EQ(run({"--at", at, "--no-time", "-o", d + "/small.png"}).status, 0);
   ASSERT_EQ(run({"--at", at, "--no-time", "--size", "1920x960", "-o", d + "/stretched.png"}).status, 0);
-  ASSERT_EQ(run({"--at", at, "--no-time", "--size", "1920x960", "--crisp", "-o", d + "/crisp.png"}).status, 0);
+  ASSERT_EQ(run({"--at", at, "--no-time", "--size", "1920x960", "--crisp", "-o", d + "/crisp.png"}).status,
+            0);
   std::vector<int> smallRuns, stretchedRuns, crispRuns;
   const long small = coastPixels(QImage(d + "/small.png"), &smallRuns);
   coastPixels(QImage(d + "/stretched.png"), &stretchedRuns);
@@ -93,8 +93,9 @@ TEST(CrispCli, TheCoastlineIsDrawnAtThePicturesSizeNotStretched) {
   EXPECT_GT(shareNotOfThree(crispRuns), 0.5);
   // The square around a pixel does not fall on the 3 x 3 blocks, which cuts some of their runs.
   EXPECT_LT(shareNotOfThree(stretchedRuns), 0.3) << "the check tells a stretched map";
-  std::printf("coast pixels: 640x320 %ld, crisp 1920x960 %ld (%.2fx); runs not of 3: crisp %.2f, stretched %.2f\n",
-              small, crisp, ratio, shareNotOfThree(crispRuns), shareNotOfThree(stretchedRuns));
+  std::printf(
+      "coast pixels: 640x320 %ld, crisp 1920x960 %ld (%.2fx); runs not of 3: crisp %.2f, stretched %.2f\n",
+      small, crisp, ratio, shareNotOfThree(crispRuns), shareNotOfThree(stretchedRuns));
 }
 
 // Every frame of a sequence, classic or crisp, is the single render of its instant; a bad
@@ -115,15 +116,17 @@ TEST(CrispCli, FramesAreTheSingleRendersOrNothingIsWritten) {
   for (const auto& k : kinds) {
     QDir(d).removeRecursively();
     QDir().mkpath(d);
-    const Outcome r = run(QStringList{"--from", QString("@%1").arg(from), "--to", QString("@%1").arg(from + 4 * 1800),
-                                      "--step", "30m", "-o", d + "/f-%02d.png"} +
-                          k.extra);
+    const Outcome r =
+        run(QStringList{"--from", QString("@%1").arg(from), "--to", QString("@%1").arg(from + 4 * 1800),
+                        "--step", "30m", "-o", d + "/f-%02d.png"} +
+            k.extra);
     ASSERT_EQ(r.status, 0) << k.name << ": " << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << k.name << ": no progress line without a terminal";
     ASSERT_EQ(entries(d).size(), 5) << k.name;
     for (int i = 0; i < 5; ++i) {
       const QString single = d + "/single.png";
-      ASSERT_EQ(run(QStringList{"--at", QString("@%1").arg(from + i * 1800), "-o", single} + k.extra).status, 0);
+      ASSERT_EQ(run(QStringList{"--at", QString("@%1").arg(from + i * 1800), "-o", single} + k.extra).status,
+                0);
       const QImage a(d + QString("/f-%1.png").arg(i, 2, 10, QChar('0'))), b(single);
       ASSERT_FALSE(a.isNull()) << k.name << " frame " << i;
       EXPECT_EQ(a.convertToFormat(QImage::Format_RGB32), b.convertToFormat(QImage::Format_RGB32))
@@ -156,7 +159,8 @@ TEST(CrispCli, WatchRenamesIntoPlaceAndEndsCleanOnSigterm) {
   ASSERT_TRUE(dir.isValid());
   const QString d = dir.path();
   QProcess watcher;
-  watcher.start(inotifywait, {"-m", "-e", "create,modify,close_write,moved_to,delete", "--format", "%e %f", d});
+  watcher.start(inotifywait,
+                {"-m", "-e", "create,modify,close_write,moved_to,delete", "--format", "%e %f", d});
   ASSERT_TRUE(watcher.waitForStarted());
   // Ready once it says so on standard error.
   watcher.setReadChannel(QProcess::StandardError);
@@ -168,8 +172,8 @@ TEST(CrispCli, WatchRenamesIntoPlaceAndEndsCleanOnSigterm) {
   watcher.setReadChannel(QProcess::StandardOutput);
 
   QProcess watch;
-  watch.start(QStringLiteral(UMBRIXWIN_RENDER), {"--watch", "10", "--crisp", "--no-time", "--size", "320x160",
-                                                 "-o", d + "/wall.png"});
+  watch.start(QStringLiteral(UMBRIXWIN_RENDER),
+              {"--watch", "10", "--crisp", "--no-time", "--size", "320x160", "-o", d + "/wall.png"});
   ASSERT_TRUE(watch.waitForStarted());
   for (int i = 0; i < 200 && !QFile::exists(d + "/wall.png"); ++i) QThread::msleep(50);
   ASSERT_TRUE(QFile::exists(d + "/wall.png"));

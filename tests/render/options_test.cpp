@@ -81,7 +81,9 @@ TEST(ParseArguments, CrispSequenceAndWatchOptionsAndTheirConflicts) {
       {"crisp too large", {"--crisp", "--size", "16384x100", "-o", "a.png"}, "at most 16383"},
       {"from alone", {"--from", "@0", "-o", "f%d.png"}, "go together"},
       {"no step", {"--from", "@0", "--to", "@60", "-o", "f%d.png"}, "go together"},
-      {"bad from", {"--from", "dawn", "--to", "@60", "--step", "1m", "-o", "f%d.png"}, "--from: invalid time"},
+      {"bad from",
+       {"--from", "dawn", "--to", "@60", "--step", "1m", "-o", "f%d.png"},
+       "--from: invalid time"},
       {"bad step", {"--from", "@0", "--to", "@60", "--step", "1w", "-o", "f%d.png"}, "--step: "},
       {"sequence and at",
        {"--at", "@0", "--from", "@0", "--to", "@60", "--step", "1m", "-o", "f%d.png"},
@@ -96,7 +98,9 @@ TEST(ParseArguments, CrispSequenceAndWatchOptionsAndTheirConflicts) {
       {"watch to stdout", {"--watch", "60", "-o", "-"}, "-o must name one"},
       {"crisp land twilight", {"--crisp", "--land", "--twilight", "--invert", "-o", "a.png"}, nullptr},
       {"crisp at the largest", {"--crisp", "--size", "16383x2", "-o", "a.png"}, nullptr},
-      {"sequence", {"--from", "@0", "--to", "@3600", "--step", "10m", "--crisp", "-o", "f-%05d.png"}, nullptr},
+      {"sequence",
+       {"--from", "@0", "--to", "@3600", "--step", "10m", "--crisp", "-o", "f-%05d.png"},
+       nullptr},
       {"watch", {"--watch", "60", "--crisp", "--size", "1920x1080", "-o", "w.png"}, nullptr},
   };
   for (const auto& c : cases) {
