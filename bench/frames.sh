@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# 100 frames of the default picture, 10 minutes apart: one process writing them all (the frame
-# writer, as bench/frames_run runs it) against 100 runs of umbrixwin-render one after another,
+# 100 frames of the default picture, 10 minutes apart: one process writing them all
+# (umbrixwin-render --from --to --step) against 100 runs of umbrixwin-render one after another,
 # for the same instants, on all cores and pinned to four and to one core (taskset). Checks that the
 # frames are pixel for pixel the single renders (ImageMagick compare). Target: at least 20x
 # faster on 4 or more cores, 5x on one core.
@@ -11,7 +11,6 @@ cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build/release}")
 rounds=${2:-3}
 render="$build/render/umbrixwin-render"
-frames="$build/bench/frames_run"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 from=1782043200  # 2026-06-21T12:00:00Z
@@ -23,7 +22,7 @@ separate() {
     "${pin[@]}" "$render" --at @$((from + k * step)) -o "$(printf '%s/s-%03d.png' "$work" "$k")"
   done
 }
-together() { "${pin[@]}" "$frames" @$from @$((from + 99 * step)) 10m "$work/f-%03d.png"; }
+together() { "${pin[@]}" "$render" --from @$from --to @$((from + 99 * step)) --step 10m -o "$work/f-%03d.png"; }
 
 # Best wall time in ms of `rounds` runs of a function.
 best() {

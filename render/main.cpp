@@ -21,6 +21,7 @@
 #include "clockface/clockface.h"
 #include "render/options.h"
 #include "render/output.h"
+#include "render/requested.h"
 #include "render/snapshot.h"
 
 namespace {
@@ -128,6 +129,7 @@ QByteArray drawAndEncode(render::Options& options, int bandHeight) {
       return render::encodePbm(render::renderMap(options.when, options.invert));
     if (options.format == render::Format::Pgm)
       return render::renderClasses(options.when, options.width, options.height);
+    if (options.crisp) return render::encodePng(render::renderRequested(options, options.when, bandHeight));
     return render::encodePng(render::renderPicture(options.when, options.width, options.height,
                                                    options.showTime, options.invert, bandHeight,
                                                    {options.twilight, options.sun, options.moon},
@@ -158,6 +160,8 @@ int main(int argc, char** argv) {
   render::Options options = parsed.options;
   std::unique_ptr<QGuiApplication> app;
   QByteArray bytes;
+  int bandHeight = 0;
+  const bool many = options.sequence || options.watchSeconds != 0;
   {
     // Fontconfig and libpng print their own complaints to standard error (a configuration
     // file that cannot be read when memory is short, "libpng error: insufficient memory");
@@ -166,7 +170,6 @@ int main(int argc, char** argv) {
     // Only the band needs an application object: its text needs fonts, and its height is the
     // framework's menu-bar height. Map-only pictures are plain image work.
     const bool band = options.format == render::Format::Png && options.showTime;
-    int bandHeight = 0;
     // The places' labels need fonts too.
     if (band || render::hasPlaces(options.places)) {
       // Fonts work without a display on the offscreen platform; a platform the user chose wins.
@@ -186,7 +189,17 @@ int main(int argc, char** argv) {
     // PNG and PBM are built into Qt Gui; without plugin paths Qt does not load every other
     // image-format plugin (and its libraries) before it picks the built-in writer.
     QCoreApplication::setLibraryPaths({});
-    bytes = drawAndEncode(options, bandHeight);
+    if (!many) bytes = drawAndEncode(options, bandHeight);
+  }
+  if (many) {
+    // Outside SilentStderr: the progress line and the errors go to standard error as they come.
+    render::resolveSize(options, bandHeight);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string error;
+    const int status = options.sequence ? render::runSequence(options, bandHeight, &error)
+                                        : render::runWallpaper(options, bandHeight, &error);
+    if (status == cli::kBadInput) cli::fail(render::kProgram, error);
+    std::_Exit(status);
   }
   // A pipe whose reader has gone is a write error like any other (EPIPE, one line, status 2),
   // not a silent end by SIGPIPE.

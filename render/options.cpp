@@ -10,6 +10,7 @@
 #include "cli/commandline.h"
 #include "cli/instant.h"
 #include "places/place.h"
+#include "render/frames.h"
 #include "render/output.h"
 
 namespace render {
@@ -101,6 +102,75 @@ void appendPlacesOptions(std::vector<cli::Option>& table, Options& o) {
        }});
 }
 
+// The crisp map, time-lapse and wallpaper options, storing into o: --crisp, --land, --from,
+// --to, --step, --watch.
+void appendCrispOptions(std::vector<cli::Option>& table, Options& o, std::int64_t nowSeconds) {
+  const auto instant = [&o, nowSeconds](std::int64_t Options::*field, bool Options::*given,
+                                        const char* name) {
+    return [&o, nowSeconds, field, given, name](std::string_view v) {
+      std::string error;
+      if (const auto t = cli::parseTime(v, nowSeconds, &error)) o.*field = *t;
+      o.*given = true;
+      return error.empty() ? error : "--" + std::string(name) + ": " + error;
+    };
+  };
+  table.push_back({.names = {"crisp"},
+                   .help = "draw the map at the picture's own size from the 1:50m coastline polygons, one "
+                           "pixel wide, with the lit region worked out for every pixel (not stretched)",
+                   .take = cli::setFlag(o.crisp)});
+  table.push_back({.names = {"land"},
+                   .help = "with --crisp: fill the land in the coastline's colour as well",
+                   .take = cli::setFlag(o.land)});
+  table.push_back({.names = {"from"},
+                   .valueName = "TIME",
+                   .help = "with --to and --step: write a time-lapse, one frame for every instant from "
+                           "--from to --to inclusive; -o is then a pattern with one %d field for the frame "
+                           "number, counted from 0 (-o 'frames/day-%05d.png'); TIME as for --at",
+                   .take = instant(&Options::from, &Options::fromGiven, "from")});
+  table.push_back({.names = {"to"},
+                   .valueName = "TIME",
+                   .help = "the last instant of a time-lapse (see --from)",
+                   .take = instant(&Options::to, &Options::toGiven, "to")});
+  table.push_back({.names = {"step"},
+                   .valueName = "DURATION",
+                   .help = "the time between frames of a time-lapse: a whole number with s, m, h or d (90s, "
+                           "10m, 1h, 1d); at most 100000 frames",
+                   .take = [&o](std::string_view v) {
+                     std::string error;
+                     if (const auto d = parseDuration(v, &error)) o.step = *d;
+                     o.stepGiven = true;
+                     return error.empty() ? error : "--step: " + error;
+                   }});
+  table.push_back({.names = {"watch"},
+                   .valueName = "SECONDS",
+                   .help = "keep the .png FILE a picture of the present: rewrite it atomically every SECONDS "
+                           "(at least 10) when the picture changed, until SIGINT or SIGTERM",
+                   .take = [&o](std::string_view v) {
+                     std::string error;
+                     if (const auto s = parseWatchSeconds(v, &error)) o.watchSeconds = *s;
+                     return error;
+                   }});
+}
+
+// The checks of the crisp map, time-lapse and wallpaper options against the rest, once the
+// output's format is known; an error line, or empty.
+std::string checkCrispOptions(Options& o) {
+  if (o.land && !o.crisp) return "--land needs --crisp";
+  if (o.crisp && o.format != Format::Png)
+    return "--crisp does not apply to .pbm or .pgm: they hold the classic map raster and the classes";
+  if (o.crisp && o.sizeGiven && (o.width > clockface::kCrispMaxSide || o.height > clockface::kCrispMaxSide))
+    return "--crisp draws at most " + std::to_string(clockface::kCrispMaxSide) + " pixels each way";
+  const bool any = o.fromGiven || o.toGiven || o.stepGiven;
+  o.sequence = o.fromGiven && o.toGiven && o.stepGiven;
+  if (any && !o.sequence) return "--from, --to and --step go together";
+  if (o.sequence && o.atGiven) return "--at does not apply to a time-lapse: use --from and --to";
+  if (o.watchSeconds != 0 && o.atGiven) return "--at does not apply to --watch: it draws the present";
+  if (o.watchSeconds != 0 && o.sequence) return "--watch and --from do not go together";
+  if ((o.sequence || o.watchSeconds != 0) && (o.format != Format::Png || !endsWithNoCase(o.output, ".png")))
+    return std::string(o.sequence ? "a time-lapse" : "--watch") + " writes .png files: -o must name one";
+  return {};
+}
+
 // The program's options, storing into o; nowSeconds is what --at now means.
 std::vector<cli::Option> optionTable(Options& o, std::int64_t nowSeconds) {
   std::vector<cli::Option> table = {
@@ -113,6 +183,7 @@ std::vector<cli::Option> optionTable(Options& o, std::int64_t nowSeconds) {
            [&o, nowSeconds](std::string_view v) {
              std::string error;
              if (const auto t = cli::parseTime(v, nowSeconds, &error)) o.when = *t;
+             o.atGiven = true;
              return error;
            }},
       {.names = {"size"},
@@ -151,6 +222,7 @@ std::vector<cli::Option> optionTable(Options& o, std::int64_t nowSeconds) {
        .emptyIsMissing = true},
   };
   appendPlacesOptions(table, o);
+  appendCrispOptions(table, o, nowSeconds);
   return table;
 }
 
@@ -190,7 +262,8 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
     if (p.options.invert || p.options.sun || p.options.moon)
       return fail("--invert, --sun and --moon do not apply to .pgm: it holds the twilight classes alone");
     if (hasPlaces(p.options.places))
-      return fail("--home, --dx, --path and --cities do not apply to .pgm: it holds the twilight classes alone");
+      return fail(
+          "--home, --dx, --path and --cities do not apply to .pgm: it holds the twilight classes alone");
   } else if (endsWithNoCase(out, ".png") || writesThrough(out)) {
     p.options.format = Format::Png;
   } else {
@@ -199,6 +272,7 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
   }
   if (p.options.places.greatCircle && !(p.options.places.home && p.options.places.dx))
     return fail("--path needs both --home and --dx");
+  if (std::string error = checkCrispOptions(p.options); !error.empty()) return fail(std::move(error));
   return p;
 }
 
@@ -215,8 +289,10 @@ void resolveSize(Options& options, int bandHeight) {
 std::string helpText() {
   Options unused;
   return "Usage: umbrixwin-render [--at TIME] [--size WxH] [--no-time] [--invert]\n"
-         "                        [--twilight] [--sun] [--moon]\n"
+         "                        [--twilight] [--sun] [--moon] [--crisp [--land]]\n"
          "                        [--home PLACE] [--dx PLACE] [--path] [--cities LIST] -o FILE\n"
+         "       umbrixwin-render --from TIME --to TIME --step DURATION [options] -o PATTERN\n"
+         "       umbrixwin-render --watch SECONDS [options] -o FILE\n"
          "\n"
          "Draws the map and time band that the UmbrixWin clock shows at an instant, and\n"
          "writes them to an image file. Needs no display.\n"
@@ -227,8 +303,10 @@ std::string helpText() {
          "The time line in the band is in the local time zone (TZ), as in the clock.\n"
          "A file is replaced whole through a temporary file beside it, or left as it was;\n"
          "a pipe or a device is written to directly.\n"
-         "Exit status: 0 on success; 1 when --help or --version cannot be written; 2 on\n"
-         "bad input, or when the picture cannot be made (not enough memory) or written.\n";
+         "Exit status: 0 on success (--watch: ended by SIGINT or SIGTERM); 1 when --help\n"
+         "or --version cannot be written, or a time-lapse was stopped by SIGINT or SIGTERM\n"
+         "(the frames drawn by then are written); 2 on bad input, or when the picture\n"
+         "cannot be made (not enough memory) or written, or --watch's folder went.\n";
 }
 
 std::string versionText() {

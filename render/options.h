@@ -31,6 +31,16 @@ struct Options {
   std::string output;  // file name, or "-" for standard output
   Format format = Format::Png;
   clockface::PlacesScene places;  // home, DX, paths, city clocks; empty: none drawn
+  bool atGiven = false;
+  // The map drawn at the picture's own size (clockface/crispmap.h), land filled with land.
+  bool crisp = false;
+  bool land = false;
+  // A time-lapse: --from, --to and --step (all three or none); output is then a frame name
+  // pattern (render/frames.h). sequence is set when all three are given.
+  bool fromGiven = false, toGiven = false, stepGiven = false, sequence = false;
+  std::int64_t from = 0, to = 0, step = 0;  // seconds since 1970; seconds
+  // --watch SECONDS: output kept a picture of the present; 0 when not given.
+  std::int64_t watchSeconds = 0;
 };
 
 struct Parsed {

@@ -8,7 +8,7 @@ namespace {
 
 // Command numbers of the extras menu start at 201, clear of the classic menu's; the sky's
 // are 211 on, the places' 221 on.
-constexpr std::array<ExtraSwitch, 7> kSwitches = {{
+constexpr std::array<ExtraSwitch, 8> kSwitches = {{
     {"Twilight", &Extras::twilight, "twilight",
      "shade civil, nautical and astronomical twilight between day and night", "Twilight", 211},
     {"Sun", &Extras::sun, "sun", "mark the point where the Sun stands overhead", "Sun", 212},
@@ -27,6 +27,9 @@ constexpr std::array<ExtraSwitch, 7> kSwitches = {{
      "resting the pointer on the map for half a second shows its coordinates, nearest city, local time and "
      "the Sun's altitude",
      "Place Tooltip", 223},
+    {"Crisp", &Extras::crisp, "crisp",
+     "draw the map at the window's own size from the 1:50m coastline polygons, not stretched", "Crisp Map",
+     202},
 }};
 
 constexpr std::array<ExtraText, 3> kTexts = {{

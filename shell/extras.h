@@ -26,6 +26,8 @@ struct Extras {
   bool twilight = false;
   bool sun = false;
   bool moon = false;
+  // The map drawn at the window's own size from the coastline polygons, not stretched.
+  bool crisp = false;
 };
 
 // The cities shown when City Clocks is on and no list is given.

@@ -151,7 +151,7 @@ void TUmbrixWindow::DrawImage(platform::Surface& dc) {
   const QRect area = toQRect(mapRect());
   // The layers in their order: the map (classic, or twilight in its place), the Sun's and the
   // Moon's markers, then the places.
-  if (!drawTwilight(dc, area, area))
+  if (!drawCrisp(dc) && !drawTwilight(dc, area, area))
     clockface::drawImage(dc, client.width(), client.height(), *mapBitmap, showTime != 0, bandHeight, ropCode);
   drawMarkers(dc, area);
   const bool placesShown = places_.home || places_.dx || !places_.cities.empty();
@@ -219,8 +219,8 @@ void TUmbrixWindow::drawMarkers(platform::Surface& dc, const QRect& area) {
 // old and new boxes. False when the whole map is to be drawn instead.
 bool TUmbrixWindow::redrawSkyChanges(platform::Surface& dc, const std::optional<SkyNow>& before) {
   const QRect area = toQRect(mapRect());
-  if (!extras_.twilight || !before || !skyNow_ || !twilight_.raster() || twilight_.width() != area.width() ||
-      twilight_.height() != area.height())
+  if (extras_.crisp || !extras_.twilight || !before || !skyNow_ || !twilight_.raster() ||
+      twilight_.width() != area.width() || twilight_.height() != area.height())
     return false;
   twilightPixels_ = twilight_.update(skyNow_->sun);
   QRect dirty = twilight_.changedRect().translated(area.topLeft());
@@ -232,6 +232,24 @@ bool TUmbrixWindow::redrawSkyChanges(platform::Surface& dc, const std::optional<
   drawTwilight(dc, area, dirty);
   drawMarkers(dc, area);
   return true;
+}
+
+// With Crisp Map on: the map at the client area's size above the band, in the device pixels of
+// dc's target, for the clock's instant; with twilight on too, the crisp map's own twilight
+// classes in place of the twilight picture. The coastline is drawn again only when the size
+// changes; the lit region on every call (the 10 s cadence, a resize, an expose). False,
+// drawing nothing, while it is off or when the map cannot be had (the classic map shows).
+bool TUmbrixWindow::drawCrisp(platform::Surface& dc) {
+  if (!extras_.crisp || Current == nullptr) return false;
+  if (!crisp_ || crispTwilight_ != extras_.twilight) {
+    const clockface::Look look =
+        ropCode == platform::RasterOp::NotSrcCopy ? clockface::Look::TwoColour : clockface::Look::Colour;
+    crisp_.emplace(
+        clockface::CrispOptions{.coast = true, .land = false, .twilight = extras_.twilight, .look = look});
+    crispTwilight_ = extras_.twilight;
+  }
+  const platform::Rect client = GetClientRect();
+  return crisp_->draw(dc, client.width(), client.height(), showTime != 0, bandHeight, ropCode, Current->now);
 }
 
 void TUmbrixWindow::DrawText(platform::Surface& dc) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "clockface/crispmap.h"
 #include "clockface/placeslayer.h"
 #include "clockface/skylayer.h"
 #include "daynight/daynight.h"
@@ -111,6 +112,8 @@ class TUmbrixWindow : public platform::TWindow {
   bool drawTwilight(platform::Surface& dc, const QRect& area, const QRect& part);
   void drawMarkers(platform::Surface& dc, const QRect& area);
   bool redrawSkyChanges(platform::Surface& dc, const std::optional<SkyNow>& before);
+  // The crisp map over the map area, in place of the classic one; see umbrixwindow.cpp.
+  bool drawCrisp(platform::Surface& dc);
 
   std::unique_ptr<platform::Raster> mapBitmap;               // 640 x 320, 1 bit per pixel: the shaded map
   std::unique_ptr<platform::Raster> textBitmap;              // 640 x bandHeight, colour: the time band
@@ -134,6 +137,10 @@ class TUmbrixWindow : public platform::TWindow {
   std::optional<SkyNow> skyNow_;         // at the last map update while a sky layer was on
   clockface::TwilightPicture twilight_;  // of the map area, for skyNow_->sun once drawn
   long twilightPixels_ = 0;              // pixels the picture's last update wrote
+
+  // The crisp map: made when first drawn, and again when twilight is switched.
+  std::optional<clockface::CrispImage> crisp_;
+  bool crispTwilight_ = false;  // crisp_ draws the twilight classes
 };
 
 namespace shelltesthooks {

@@ -71,6 +71,57 @@ TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
   }
 }
 
+// --crisp, --land, the time-lapse's three options and --watch: what each needs, and what
+// excludes what.
+TEST(ParseArguments, CrispSequenceAndWatchOptionsAndTheirConflicts) {
+  const ArgsCase cases[] = {
+      {"land alone", {"--land", "-o", "a.png"}, "--land needs --crisp"},
+      {"crisp bare raster", {"--crisp", "-o", "a.pbm"}, "--crisp does not apply to .pbm"},
+      {"crisp classes", {"--crisp", "-o", "a.pgm"}, "--crisp does not apply"},
+      {"crisp too large", {"--crisp", "--size", "16384x100", "-o", "a.png"}, "at most 16383"},
+      {"from alone", {"--from", "@0", "-o", "f%d.png"}, "go together"},
+      {"no step", {"--from", "@0", "--to", "@60", "-o", "f%d.png"}, "go together"},
+      {"bad from",
+       {"--from", "dawn", "--to", "@60", "--step", "1m", "-o", "f%d.png"},
+       "--from: invalid time"},
+      {"bad step", {"--from", "@0", "--to", "@60", "--step", "1w", "-o", "f%d.png"}, "--step: "},
+      {"sequence and at",
+       {"--at", "@0", "--from", "@0", "--to", "@60", "--step", "1m", "-o", "f%d.png"},
+       "--at does not apply to a time-lapse"},
+      {"sequence to stdout", {"--from", "@0", "--to", "@60", "--step", "1m", "-o", "-"}, "-o must name one"},
+      {"sequence of rasters", {"--from", "@0", "--to", "@60", "--step", "1m", "-o", "f%d.pbm"}, ".png"},
+      {"watch too often", {"--watch", "9", "-o", "w.png"}, "10"},
+      {"watch and at", {"--watch", "60", "--at", "@0", "-o", "w.png"}, "--at does not apply to --watch"},
+      {"watch and from",
+       {"--watch", "60", "--from", "@0", "--to", "@60", "--step", "1m", "-o", "w%d.png"},
+       "do not go together"},
+      {"watch to stdout", {"--watch", "60", "-o", "-"}, "-o must name one"},
+      {"crisp land twilight", {"--crisp", "--land", "--twilight", "--invert", "-o", "a.png"}, nullptr},
+      {"crisp at the largest", {"--crisp", "--size", "16383x2", "-o", "a.png"}, nullptr},
+      {"sequence",
+       {"--from", "@0", "--to", "@3600", "--step", "10m", "--crisp", "-o", "f-%05d.png"},
+       nullptr},
+      {"watch", {"--watch", "60", "--crisp", "--size", "1920x1080", "-o", "w.png"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const render::Parsed p = parse(c.args);
+    if (c.errorPart) {
+      EXPECT_EQ(p.kind, render::Parsed::Error) << "case " << c.name;
+      EXPECT_NE(p.error.find(c.errorPart), std::string::npos)
+          << "case " << c.name << ": want \"" << c.errorPart << "\" in \"" << p.error << "\"";
+      EXPECT_EQ(p.error.find('\n'), std::string::npos) << "case " << c.name << ": one line";
+    } else {
+      EXPECT_EQ(p.kind, render::Parsed::Run) << "case " << c.name << ": " << p.error;
+    }
+  }
+  const render::Parsed seq = parse({"--from", "@100", "--to", "@700", "--step", "5m", "-o", "f%d.png"});
+  EXPECT_TRUE(seq.options.sequence);
+  EXPECT_EQ(seq.options.from, 100);
+  EXPECT_EQ(seq.options.to, 700);
+  EXPECT_EQ(seq.options.step, 300);
+  EXPECT_EQ(parse({"--watch", "90", "-o", "w.png"}).options.watchSeconds, 90);
+}
+
 TEST(ParseArguments, PlacesFillTheScene) {
   const render::Parsed p = parse(
       {"--home", "-33.9,18.4", "--dx", "tokyo", "--path", "--cities", "Paris,US,London", "-o", "a.png"});

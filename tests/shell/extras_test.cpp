@@ -57,17 +57,19 @@ TEST(ExtrasKeys, ReadAndSavedOnlyWhenOnOrAlreadyKept) {
     const char* wantSaved;
   } cases[] = {
       {"nothing anywhere", "[UmbrixWin]\nX=1\n", false, false, false, ""},
-      {"switched on by the option", "", true, true, false, "Twilight=0 Sun=0 Moon=0 OnTop=1 Path=0 CityClocks=0 HoverTip=0"},
-      {"kept on", "[Extras]\nOnTop=1\n", false, true, false, "Twilight=0 Sun=0 Moon=0 OnTop=1 Path=0 CityClocks=0 HoverTip=0"},
+      {"switched on by the option", "", true, true, false,
+       "Twilight=0 Sun=0 Moon=0 OnTop=1 Path=0 CityClocks=0 HoverTip=0 Crisp=0"},
+      {"kept on", "[Extras]\nOnTop=1\n", false, true, false,
+       "Twilight=0 Sun=0 Moon=0 OnTop=1 Path=0 CityClocks=0 HoverTip=0 Crisp=0"},
       {"kept off is written off again", "[Extras]\nOnTop=0\n", false, false, false,
-       "Twilight=0 Sun=0 Moon=0 OnTop=0 Path=0 CityClocks=0 HoverTip=0"},
+       "Twilight=0 Sun=0 Moon=0 OnTop=0 Path=0 CityClocks=0 HoverTip=0 Crisp=0"},
       {"the option wins over a kept off", "[Extras]\nOnTop=0\n", true, true, false,
-       "Twilight=0 Sun=0 Moon=0 OnTop=1 Path=0 CityClocks=0 HoverTip=0"},
+       "Twilight=0 Sun=0 Moon=0 OnTop=1 Path=0 CityClocks=0 HoverTip=0 Crisp=0"},
       {"a value that is not 0 or 1 is ignored", "[Extras]\nOnTop=yes\n", false, false, false,
-       "Twilight=0 Sun=0 Moon=0 OnTop=0 Path=0 CityClocks=0 HoverTip=0"},
+       "Twilight=0 Sun=0 Moon=0 OnTop=0 Path=0 CityClocks=0 HoverTip=0 Crisp=0"},
       {"a key of another section is not ours", "[UmbrixWin]\nOnTop=1\n", false, false, false, ""},
       {"each key is read on its own", "[Extras]\nTwilight=1\nMoon=0\n", false, false, true,
-       "Twilight=1 Sun=0 Moon=0 OnTop=0 Path=0 CityClocks=0 HoverTip=0"},
+       "Twilight=1 Sun=0 Moon=0 OnTop=0 Path=0 CityClocks=0 HoverTip=0 Crisp=0"},
   };
   for (const auto& c : cases) {
     const userfiles::IniText profile(c.profile);
@@ -232,8 +234,9 @@ TEST_F(ExtrasWindow, MiddleAndShiftLeftOpenTheExtrasMenuPlainLeftTheClassicOne) 
   ASSERT_EQ(menus().size(), 3u);
   ASSERT_EQ(menus()[0].size(), 4u) << "the classic menu keeps its four items";
   EXPECT_FALSE(menus()[0][0].checkable);
-  const std::vector<std::string> texts = {"Twilight",          "Sun",         "Moon",         "Always on Top",
-                                          "Great Circle Path", "City Clocks", "Place Tooltip"};
+  const std::vector<std::string> texts = {
+      "Twilight",          "Sun",         "Moon",          "Always on Top",
+      "Great Circle Path", "City Clocks", "Place Tooltip", "Crisp Map"};
   for (const auto& extras : {menus()[1], menus()[2]}) {
     ASSERT_EQ(extras.size(), texts.size() + 2) << "the switches, then Set Home Here and Set DX Here";
     for (std::size_t i = 0; i < texts.size(); ++i) {
