@@ -69,10 +69,14 @@ void alternateColumns(benchmark::State& state, bool project) {
   }
 }
 
-void BM_UpdimageOneColumnMove(benchmark::State& state) { alternateColumns(state, false); }
+void BM_UpdimageOneColumnMove(benchmark::State& state) {
+  alternateColumns(state, false);
+}
 BENCHMARK(BM_UpdimageOneColumnMove)->ArgName("start")->Arg(kEquinox)->Arg(kSolstice);
 
-void BM_UpdimageProjectionAndMove(benchmark::State& state) { alternateColumns(state, true); }
+void BM_UpdimageProjectionAndMove(benchmark::State& state) {
+  alternateColumns(state, true);
+}
 BENCHMARK(BM_UpdimageProjectionAndMove)->ArgName("start")->Arg(kEquinox)->Arg(kSolstice);
 
 }  // namespace

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::int64_t kSolstice = 1782043200;  // 2026-06-21T12:00:00Z
 
-int bandHeight() { return clockface::unscaledBandHeight(); }
+int bandHeight() {
+  return clockface::unscaledBandHeight();
+}
 
 // A different instant every iteration, so that no shading is ever reused.
 void BM_RenderPicture(benchmark::State& state) {
@@ -79,7 +81,8 @@ void BM_BandRedraw(benchmark::State& state) {
   clockstate* s = makeClockContext(kMapWidth, kMapHeight);
   s->now = kSolstice;
   for (auto _ : state) {
-    clockface::drawText(dc, client.width(), client.height(), *raster, true, band, platform::RasterOp::SrcCopy, s);
+    clockface::drawText(dc, client.width(), client.height(), *raster, true, band, platform::RasterOp::SrcCopy,
+                        s);
     benchmark::ClobberMemory();
     ++s->now;
   }
@@ -93,7 +96,8 @@ void BM_MapCopy(benchmark::State& state) {
   auto raster = platform::Raster::createMono(kMapWidth, kMapHeight);
   raster->image() = render::renderMap(kSolstice, false);
   for (auto _ : state) {
-    clockface::drawImage(dc, client.width(), client.height(), *raster, true, band, platform::RasterOp::SrcCopy);
+    clockface::drawImage(dc, client.width(), client.height(), *raster, true, band,
+                         platform::RasterOp::SrcCopy);
     benchmark::ClobberMemory();
   }
 }

@@ -28,7 +28,8 @@ class BlackWindow : public QWidget {
   }
   void paintEvent(QPaintEvent* e) override {
     const bool strip = e->rect() == QRect(4, 324, 640, 24);
-    QPainter(this).fillRect(e->rect(), strip ? QColor::fromRgb(ticks_ % 20 == 0 ? 0xC0C0C0 : 0xB0B0B0) : Qt::black);
+    QPainter(this).fillRect(e->rect(),
+                            strip ? QColor::fromRgb(ticks_ % 20 == 0 ? 0xC0C0C0 : 0xB0B0B0) : Qt::black);
     noteFirstPaint();  // the same trace as the clock's, for bench/startup.sh
   }
 

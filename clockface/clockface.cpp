@@ -104,7 +104,9 @@ BandLine fitBandLine(std::string_view line, const QFont& base, int maxWidth) {
   return fitted;
 }
 
-int unscaledBandHeight() { return platform::GetSystemMetrics(platform::Metric::MenuBarHeight) + 5; }
+int unscaledBandHeight() {
+  return platform::GetSystemMetrics(platform::Metric::MenuBarHeight) + 5;
+}
 
 int bandOnScreen(int bandHeight, int clientHeight) {
   // The band keeps its share of the default client height (bandHeight of bandHeight + 320
@@ -118,8 +120,8 @@ QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight) 
   return QRect(0, 0, std::max(0, clientWidth), std::max(0, clientHeight - b));
 }
 
-void drawImage(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& map,
-               bool showTime, int bandHeight, platform::RasterOp op) {
+void drawImage(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& map, bool showTime,
+               int bandHeight, platform::RasterOp op) {
   auto mem = platform::Surface::createCompatible();
   mem->attach(&map);
   const int b = showTime ? bandOnScreen(bandHeight, clientHeight) : 0;
@@ -127,8 +129,8 @@ void drawImage(platform::Surface& dc, int clientWidth, int clientHeight, platfor
   mem->attach(nullptr);
 }
 
-void drawText(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& band,
-              bool showTime, int bandHeight, platform::RasterOp op, const clockstate* s) {
+void drawText(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& band, bool showTime,
+              int bandHeight, platform::RasterOp op, const clockstate* s) {
   if (!showTime) return;
   const int b = bandOnScreen(bandHeight, clientHeight);
 

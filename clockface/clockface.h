@@ -32,8 +32,8 @@ enum class Look : std::uint8_t { Colour, TwoColour };
 
 // Stretches the map raster over the client area (clientWidth x clientHeight) of dc, leaving
 // the bottom band rows free when showTime is set.
-void drawImage(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& map,
-               bool showTime, int bandHeight, platform::RasterOp op);
+void drawImage(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& map, bool showTime,
+               int bandHeight, platform::RasterOp op);
 
 // The band's text for the record s: the time line as updtext writes it, whole.
 std::string bandText(const clockstate* s);
@@ -61,7 +61,7 @@ BandLine fitBandLine(std::string_view line, const QFont& base, int maxWidth);
 // when it is too wide for the band raster it is drawn as fitBandLine fits it, centred in the
 // rows the line in dc's font would take, so that the band is painted across its whole width
 // and shows the whole line at any font size.
-void drawText(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& band,
-              bool showTime, int bandHeight, platform::RasterOp op, const clockstate* s);
+void drawText(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& band, bool showTime,
+              int bandHeight, platform::RasterOp op, const clockstate* s);
 
 }  // namespace clockface

@@ -70,7 +70,6 @@ class TwilightPicture {
   Look look_ = Look::Colour;
 };
 
-
 // Copies the picture into area of dc's target with op (NotSrcCopy on a two-colour display),
 // pixel for pixel when area is the picture's size, stretched as the map is otherwise.
 void drawPicture(platform::Surface& dc, const QRect& area, const TwilightPicture& picture,

@@ -30,9 +30,13 @@ bool tableUndrawn(const clockstate* s) {
 
 }  // namespace
 
-void makeClockContexts() { Current = makeClockContext(640, 320); }
+void makeClockContexts() {
+  Current = makeClockContext(640, 320);
+}
 
-void clockstate::Free::operator()(int16_t* p) const { std::free(p); }
+void clockstate::Free::operator()(int16_t* p) const {
+  std::free(p);
+}
 
 void makeClockContext(clockstate* s, int16_t width, int16_t height) {
   if (s->height != height || !s->first_) {
@@ -55,7 +59,9 @@ clockstate* makeClockContext(int16_t width, int16_t height) {
   return &clockblock;
 }
 
-void updTime(clockstate* s) { s->now = static_cast<std::int64_t>(std::time(nullptr)); }
+void updTime(clockstate* s) {
+  s->now = static_cast<std::int64_t>(std::time(nullptr));
+}
 
 void updimage(platform::Surface& surface, clockstate* s) {
   if (s->drawnCol < 0) {

@@ -19,12 +19,12 @@ class Surface;
 // tables, which always hold `height` entries: a record set up for another height gets new
 // ones, so no table is ever used for a raster it was not made for.
 struct clockstate {
-  int16_t width = 0;        // raster width, pixels
-  int16_t height = 0;       // raster height, rows
-  int16_t drawnCol = -1;    // sub-sun column of the shading on the raster; -1 while nothing is drawn
-  int16_t* table = nullptr;     // half-widths wanted; equal to oldtable except while a projection
-                                // waits for the next move of the column
-  int16_t* oldtable = nullptr;  // half-widths on the raster, once something is drawn
+  int16_t width = 0;              // raster width, pixels
+  int16_t height = 0;             // raster height, rows
+  int16_t drawnCol = -1;          // sub-sun column of the shading on the raster; -1 while nothing is drawn
+  int16_t* table = nullptr;       // half-widths wanted; equal to oldtable except while a projection
+                                  // waits for the next move of the column
+  int16_t* oldtable = nullptr;    // half-widths on the raster, once something is drawn
   std::int64_t now = 0;           // seconds since 1970-01-01 00:00 UTC (64-bit: past 2038)
   std::int64_t projectedAt = -1;  // value of now at the last projection; -1 while none was made
 

@@ -53,8 +53,8 @@ inline void invertSpan(Pixels& pixels, int y, int left, int count, int width) {
 }
 
 template <class Pixels>
-void redraw(Pixels& pixels, const int16_t* table, int16_t newCol, int16_t* oldtable, int16_t oldCol, int16_t width,
-            int16_t height);
+void redraw(Pixels& pixels, const int16_t* table, int16_t newCol, int16_t* oldtable, int16_t oldCol,
+            int16_t width, int16_t height);
 
 }  // namespace
 
@@ -83,8 +83,8 @@ void moveterm(platform::Surface& surface, const int16_t* table, int16_t newCol, 
 namespace {
 
 template <class Pixels>
-void redraw(Pixels& pixels, const int16_t* table, int16_t newCol, int16_t* oldtable, int16_t oldCol, int16_t width,
-            int16_t height) {
+void redraw(Pixels& pixels, const int16_t* table, int16_t newCol, int16_t* oldtable, int16_t oldCol,
+            int16_t width, int16_t height) {
   // Spans are handled as [first, last] on an unwrapped axis: first in 0 .. width-1, last up
   // to 2*width - 2; xspan folds positions past width - 1 back to the left edge.
   const auto span = [&](int y, int left, int count) { invertSpan(pixels, y, left, count, width); };

@@ -7,7 +7,7 @@
 
 const char* const Wdayname[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const Monname[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 namespace {
 
@@ -35,8 +35,9 @@ void updtext(char* buffer, const clockstate* s) {
   const char* zone = tzname[local.tm_isdst == 1 ? 1 : 0];
   // snprintf cuts the line at 79 characters plus NUL (a zone name over 25 letters would
   // otherwise run past the buffer).
-  std::snprintf(buffer, kLineBuffer, "%02d:%02d:%02d %s %s %02d %s %02d     %02d:%02d:%02d UTC %s %02d %s %02d",
-                local.tm_hour, local.tm_min, local.tm_sec, zone, Wdayname[local.tm_wday], local.tm_mday,
+  std::snprintf(buffer, kLineBuffer,
+                "%02d:%02d:%02d %s %s %02d %s %02d     %02d:%02d:%02d UTC %s %02d %s %02d", local.tm_hour,
+                local.tm_min, local.tm_sec, zone, Wdayname[local.tm_wday], local.tm_mday,
                 Monname[local.tm_mon], local.tm_year % 100, utc.tm_hour, utc.tm_min, utc.tm_sec,
                 Wdayname[utc.tm_wday], utc.tm_mday, Monname[utc.tm_mon], utc.tm_year % 100);
 }

@@ -18,7 +18,9 @@ namespace {
 
 TApplication* latestApplication = nullptr;
 
-QWidget* widgetOf(TWindow* w) { return w != nullptr ? w->impl() : nullptr; }
+QWidget* widgetOf(TWindow* w) {
+  return w != nullptr ? w->impl() : nullptr;
+}
 
 // argc must outlive the QApplication made from it.
 int fallbackArgc = 1;
@@ -27,7 +29,9 @@ char* fallbackArgv[] = {fallbackName, nullptr};
 
 }  // namespace
 
-TApplication* currentApplication() { return latestApplication; }
+TApplication* currentApplication() {
+  return latestApplication;
+}
 
 namespace {
 
@@ -52,8 +56,8 @@ TApplication::TApplication(const char* name, int argc, char** argv, int showComm
     impl_->argc = argc;
     const bool haveArgs = argc > 0 && argv != nullptr;
     holdStartOutput();
-    impl_->ownApp = std::make_unique<QApplication>(haveArgs ? impl_->argc : fallbackArgc,
-                                                   haveArgs ? argv : fallbackArgv);
+    impl_->ownApp =
+        std::make_unique<QApplication>(haveArgs ? impl_->argc : fallbackArgc, haveArgs ? argv : fallbackArgv);
     releaseStartOutput();
   }
   // Hidden windows and message boxes come and go before the main window shows; only the
@@ -151,7 +155,8 @@ void PopupMenu::Track(Point p, TWindow* owner) {
       command = static_cast<std::uint16_t>(chosen->data().toUInt());
   }
   // The owner may have gone while the menu was open.
-  if (command != 0 && owner != nullptr && owner->impl() != nullptr) owner->impl()->deliver({WM_COMMAND, command, 0});
+  if (command != 0 && owner != nullptr && owner->impl() != nullptr)
+    owner->impl()->deliver({WM_COMMAND, command, 0});
 }
 
 // ---- Message boxes --------------------------------------------------------------------------
@@ -160,20 +165,28 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view title, st
   if (testhooks::messageBoxAnswer != nullptr) return testhooks::messageBoxAnswer(text, title, flags);
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & 0xF0) {
-    case MB_ICONSTOP: icon = QMessageBox::Critical; break;
-    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
-    default: break;
+    case MB_ICONSTOP:
+      icon = QMessageBox::Critical;
+      break;
+    case MB_ICONEXCLAMATION:
+      icon = QMessageBox::Warning;
+      break;
+    default:
+      break;
   }
   const bool retryCancel = (flags & 0x0F) == MB_RETRYCANCEL;
-  const QMessageBox::StandardButtons buttons =
-      retryCancel ? (QMessageBox::Retry | QMessageBox::Cancel) : QMessageBox::StandardButtons(QMessageBox::Ok);
+  const QMessageBox::StandardButtons buttons = retryCancel ? (QMessageBox::Retry | QMessageBox::Cancel)
+                                                           : QMessageBox::StandardButtons(QMessageBox::Ok);
   QMessageBox box(icon, QString::fromUtf8(title.data(), qsizetype(title.size())),
                   QString::fromUtf8(text.data(), qsizetype(text.size())), buttons, widgetOf(owner));
   box.setEscapeButton(retryCancel ? QMessageBox::Cancel : QMessageBox::Ok);
   switch (box.exec()) {
-    case QMessageBox::Retry: return IDRETRY;
-    case QMessageBox::Cancel: return IDCANCEL;
-    default: return IDOK;
+    case QMessageBox::Retry:
+      return IDRETRY;
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    default:
+      return IDOK;
   }
 }
 

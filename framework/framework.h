@@ -199,8 +199,8 @@ class TWindow {
   TApplication* application() const { return application_; }
 
   // Window-system operations on this window.
-  Rect GetWindowRect() const;   // outer rectangle, screen (on Wayland: at the place asked for)
-  Rect GetClientRect() const;   // (0, 0, client width, client height)
+  Rect GetWindowRect() const;  // outer rectangle, screen (on Wayland: at the place asked for)
+  Rect GetClientRect() const;  // (0, 0, client width, client height)
   Point ClientToScreen(Point p) const;
   // Starts (or restarts) timer id: WM_TIMER with wParam = id every milliseconds ms while the
   // message loop runs; ticks missed while busy are not queued up. False when refused.

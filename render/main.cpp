@@ -130,10 +130,9 @@ QByteArray drawAndEncode(render::Options& options, int bandHeight) {
     if (options.format == render::Format::Pgm)
       return render::renderClasses(options.when, options.width, options.height);
     if (options.crisp) return render::encodePng(render::renderRequested(options, options.when, bandHeight));
-    return render::encodePng(render::renderPicture(options.when, options.width, options.height,
-                                                   options.showTime, options.invert, bandHeight,
-                                                   {options.twilight, options.sun, options.moon},
-                                                   options.places));
+    return render::encodePng(
+        render::renderPicture(options.when, options.width, options.height, options.showTime, options.invert,
+                              bandHeight, {options.twilight, options.sun, options.moon}, options.places));
   } catch (const std::bad_alloc&) {
     return {};  // a buffer that could not grow: the same lack of memory as a null image
   }

@@ -1,7 +1,6 @@
 // MAIN_ICON, compiled in from its XPM text (which is C source).
-#include "resources/resources.h"
-
 #include "resources/main_icon.xpm"
+#include "resources/resources.h"
 
 namespace resources {
 

@@ -1,13 +1,13 @@
 // Profile access of the clock window; see settings.h.
 #include "shell/settings.h"
 
-#include "shell/extras.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "shell/extras.h"
 
 namespace {
 

@@ -9,4 +9,6 @@ TUmbrixWinApp::TUmbrixWinApp(const char* name, int argc, char** argv, int showCo
   registerResources();
 }
 
-void TUmbrixWinApp::InitMainWindow() { MainWindow = new TUmbrixWindow("UmbrixWin", extras_); }
+void TUmbrixWinApp::InitMainWindow() {
+  MainWindow = new TUmbrixWindow("UmbrixWin", extras_);
+}

@@ -20,7 +20,9 @@ void (*readClock)(clockstate* s) = &updTime;
 
 namespace {
 
-QRect toQRect(const platform::Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+QRect toQRect(const platform::Rect& r) {
+  return QRect(r.left, r.top, r.width(), r.height());
+}
 
 using Row = platform::Response<TUmbrixWindow>;
 
@@ -158,7 +160,8 @@ void TUmbrixWindow::DrawImage(platform::Surface& dc) {
   if (placesShown && dc.target() != nullptr && Current != nullptr) {
     const clockface::Look look =
         ropCode == platform::RasterOp::SrcCopy ? clockface::Look::Colour : clockface::Look::TwoColour;
-    clockface::drawPlaces(*dc.target(), area, places_, QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC), look);
+    clockface::drawPlaces(*dc.target(), area, places_, QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC),
+                          look);
     minuteDrawn_ = Current->now / 60;
   }
 }
@@ -355,8 +358,7 @@ namespace {
 // "LAT,LON" of the point of map under client pixel p, to 0.01 degree (about a kilometre, finer
 // than a pixel of the classic map).
 std::string placeAt(const platform::Rect& map, platform::Point p) {
-  const places::GeoPoint g =
-      clockface::geoPointAt(toQRect(map), p.x, p.y);
+  const places::GeoPoint g = clockface::geoPointAt(toQRect(map), p.x, p.y);
   return (QString::number(g.lat, 'f', 2) + u',' + QString::number(g.lon, 'f', 2)).toStdString();
 }
 

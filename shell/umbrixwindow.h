@@ -6,8 +6,8 @@
 #include <QRect>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "clockface/crispmap.h"

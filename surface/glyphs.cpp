@@ -1,6 +1,4 @@
 // Glyph-by-glyph text; see glyphs_p.h.
-#include "surface/glyphs_p.h"
-
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -9,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+#include "surface/glyphs_p.h"
 
 namespace platform::glyphs {
 
@@ -23,7 +23,9 @@ std::vector<std::unique_ptr<Face>>& faces() {
   return kept;
 }
 
-void dropFaces() { faces().clear(); }
+void dropFaces() {
+  faces().clear();
+}
 
 }  // namespace
 

@@ -17,9 +17,11 @@ int GetSystemMetrics(Metric m) {
     // The frame this layer draws: a 4-pixel sizing frame whose outer line is the 1-pixel
     // dialog frame, so a window with both is 4 + 1 - 1 = 4 pixels thick on each side.
     case Metric::FrameWidth:
-    case Metric::FrameHeight: return 4;
+    case Metric::FrameHeight:
+      return 4;
     case Metric::DialogFrameWidth:
-    case Metric::DialogFrameHeight: return 1;
+    case Metric::DialogFrameHeight:
+      return 1;
   }
   return 0;
 }

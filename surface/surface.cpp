@@ -1,7 +1,5 @@
 #include "surface/surface.h"
 
-#include "surface/glyphs_p.h"
-
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -12,6 +10,8 @@
 #include <climits>
 #include <cstring>
 #include <vector>
+
+#include "surface/glyphs_p.h"
 
 namespace platform {
 
@@ -37,7 +37,9 @@ bool isWhite(std::uint32_t p) {
   return ((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu) >= 383u;
 }
 
-QColor toQColor(Colour c) { return QColor::fromRgb(toQRgb(c)); }
+QColor toQColor(Colour c) {
+  return QColor::fromRgb(toQRgb(c));
+}
 
 // How the bytes of an image are laid out, as far as our own loops care.
 enum class Layout {
@@ -61,7 +63,9 @@ Layout layoutOf(const QImage* img) {
   }
 }
 
-bool monoBit(const uchar* row, int x) { return ((row[x >> 3] >> (x & 7)) & 1u) != 0; }
+bool monoBit(const uchar* row, int x) {
+  return ((row[x >> 3] >> (x & 7)) & 1u) != 0;
+}
 
 // Without branches: the shading flips pixels whose values a branch predictor cannot guess.
 void setMonoBit(uchar* row, int x, bool white) {
@@ -419,7 +423,7 @@ void Surface::stretchCopy(int dx, int dy, int dw, int dh, const Surface& src, in
 
   const QRgb xorMask = op == RasterOp::NotSrcCopy ? kRgbMask : 0u;
   drawn_ |= fromLayout == Layout::Mono ? stretchRowsToRgb32<MonoRead>(*from, *to, plan, xorMask)
-                                        : stretchRowsToRgb32<Rgb32Read>(*from, *to, plan, xorMask);
+                                       : stretchRowsToRgb32<Rgb32Read>(*from, *to, plan, xorMask);
 }
 
 int displayColours() {

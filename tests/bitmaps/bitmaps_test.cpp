@@ -10,7 +10,9 @@ using platform::Colour;
 using platform::Raster;
 using platform::Surface;
 
-bool bitOf(int x, int y) { return ((large_map_bits[kMapBytesPerRow * y + x / 8] >> (x % 8)) & 1) != 0; }
+bool bitOf(int x, int y) {
+  return ((large_map_bits[kMapBytesPerRow * y + x / 8] >> (x % 8)) & 1) != 0;
+}
 
 // Records every pixel write and passes it on to the attached raster.
 class CountingSurface : public Surface {
@@ -34,7 +36,8 @@ TEST(Coastline, EveryPixelIsWhiteExactlyWhenItsBitIsSet) {
     for (int x = 0; x < kMapWidth; ++x) {
       const Colour want = bitOf(x, y) ? platform::kWhite : platform::kBlack;
       const Colour got = s->getPixel(x, y);
-      if (got != want && wrong++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") want " << want << " got " << got;
+      if (got != want && wrong++ < 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") want " << want << " got " << got;
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -84,7 +87,8 @@ TEST(PaintTo, GreyBandWithABlackOutlineAndTheBrushRestored) {
       const bool edge = x == 0 || x == kMapWidth - 1 || y == 0 || y == 19;
       const Colour want = edge ? platform::kBlack : platform::kLightGrey;
       const Colour got = s->getPixel(x, y);
-      if (got != want && wrong++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") want " << want << " got " << got;
+      if (got != want && wrong++ < 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") want " << want << " got " << got;
     }
   }
   EXPECT_EQ(wrong, 0);

@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   mapSurface->attach(map.get());
   screenSurface->attach(screen.get());
   renderCoastline(*mapSurface);
-  screenSurface->stretchCopy(0, 0, screen->width(), screen->height(), *mapSurface, 0, 0, kMapWidth, kMapHeight,
-                             platform::RasterOp::SrcCopy);
+  screenSurface->stretchCopy(0, 0, screen->width(), screen->height(), *mapSurface, 0, 0, kMapWidth,
+                             kMapHeight, platform::RasterOp::SrcCopy);
   if (!screen->image().save(path, "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", path);
     return 1;

@@ -55,11 +55,9 @@ TEST_F(ClockFaceTest, BandKeepsItsShareOfTheClientHeight) {
     int bandHeight, clientHeight, want;
   };
   const Case cases[] = {
-      {"default size", 25, 345, 25},
-      {"double height", 25, 690, 50},
+      {"default size", 25, 345, 25},          {"double height", 25, 690, 50},
       {"truncates toward zero", 25, 344, 24},  // 24.93
-      {"no client area", 25, 0, 0},
-      {"one row", 25, 1, 0},
+      {"no client area", 25, 0, 0},           {"one row", 25, 1, 0},
       {"other band height", 29, 698, 58},
   };
   for (const Case& c : cases) {

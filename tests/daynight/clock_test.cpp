@@ -15,7 +15,9 @@ namespace {
 using shading::CoastlineMap;
 using shading::Record;
 
-std::vector<int16_t> rows(const int16_t* table, int height) { return {table, table + height}; }
+std::vector<int16_t> rows(const int16_t* table, int height) {
+  return {table, table + height};
+}
 
 // The table a projection for s.now gives, from the sun's declination at that instant.
 std::vector<int16_t> projectionAt(std::int64_t now) {
@@ -28,7 +30,8 @@ std::vector<int16_t> projectionAt(std::int64_t now) {
 }
 
 bool sameImage(const QImage& a, const QImage& b) {
-  return a.sizeInBytes() == b.sizeInBytes() && std::equal(a.constBits(), a.constBits() + a.sizeInBytes(), b.constBits());
+  return a.sizeInBytes() == b.sizeInBytes() &&
+         std::equal(a.constBits(), a.constBits() + a.sizeInBytes(), b.constBits());
 }
 
 TEST(ClockRecord, MakeClockContextsSetsUpTheOneRecord) {
@@ -76,12 +79,9 @@ TEST(Updimage, FirstUpdateDrawsTheProjectionAndASecondChangesNothing) {
     std::int64_t now;
   };
   const Case cases[] = {
-      {"1970-01-01 00:00:00", 0},
-      {"1970-01-01 00:00:01", 1},
-      {"1970-01-01 00:10:00", 600},
-      {"1970-01-01 00:10:01", 601},
-      {"2000-01-01 12:00:00", 946728000},
-      {"2026-06-21 00:00:00", 1782000000},
+      {"1970-01-01 00:00:00", 0},          {"1970-01-01 00:00:01", 1},
+      {"1970-01-01 00:10:00", 600},        {"1970-01-01 00:10:01", 601},
+      {"2000-01-01 12:00:00", 946728000},  {"2026-06-21 00:00:00", 1782000000},
       {"2040-12-21 18:00:00", 2239725600},
   };
   for (const Case& c : cases) {

@@ -88,7 +88,8 @@ struct CoastlineMap {
 struct Record {
   clockstate s;
 
-  explicit Record(std::int64_t now, int16_t fill = 7, int16_t width = kMapWidth, int16_t height = kMapHeight) {
+  explicit Record(std::int64_t now, int16_t fill = 7, int16_t width = kMapWidth,
+                  int16_t height = kMapHeight) {
     makeClockContext(&s, width, height);
     std::fill(s.table, s.table + height, fill);
     std::fill(s.oldtable, s.oldtable + height, fill);

@@ -91,9 +91,9 @@ TEST(Soak, UpdatesWithClockJumpsLeaveNoStrayPixels) {
     checkedTable.assign(s.oldtable, s.oldtable + s.height);
     checkedCol = s.drawnCol;
   }
-  std::cout << "days " << kDays << ", updates checked " << updates << ", jumps " << jumps << ", projections " << projections
-            << " (" << replacedUndrawn << " over an undrawn projection), moves " << moves << ", full checks "
-            << fullChecks << ", stray pixels " << stray << "\n";
+  std::cout << "days " << kDays << ", updates checked " << updates << ", jumps " << jumps << ", projections "
+            << projections << " (" << replacedUndrawn << " over an undrawn projection), moves " << moves
+            << ", full checks " << fullChecks << ", stray pixels " << stray << "\n";
   EXPECT_GT(replacedUndrawn, 0) << "no projection came between another and its move";
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "daynight/daynight.h"
-#include "surface/surface.h"
 #include "shading_check.h"
+#include "surface/surface.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ std::vector<int> invertedColumns(const TraceSurface& surface, int y) {
   std::vector<int> columns;
   const auto& log = surface.log;
   for (std::size_t i = 0; i < log.size(); i += 2) {
-    const bool paired = i + 1 < log.size() && !log[i].write && log[i + 1].write &&
-                        log[i].x == log[i + 1].x && log[i].y == log[i + 1].y;
+    const bool paired = i + 1 < log.size() && !log[i].write && log[i + 1].write && log[i].x == log[i + 1].x &&
+                        log[i].y == log[i + 1].y;
     EXPECT_TRUE(paired) << "access " << i << " is not a read followed by a write of the same pixel";
     EXPECT_EQ(log[i].y, y) << "access " << i;
     if (!paired) break;
@@ -186,7 +186,8 @@ TEST(Moveterm, DrawnFromNothingThenMovedByAnyAmount) {
     long wrong = 0;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < 640; ++x)
-        wrong += surface.white(x, y) != (TraceSurface::background(x, y) != shading::lit(table[y], col, x, 640));
+        wrong +=
+            surface.white(x, y) != (TraceSurface::background(x, y) != shading::lit(table[y], col, x, 640));
     EXPECT_EQ(wrong, 0) << when << " at column " << col;
     EXPECT_EQ(oldtable, table) << when;
   };

@@ -17,7 +17,8 @@ class TimeLine : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    ASSERT_TRUE(std::filesystem::is_directory("/usr/share/zoneinfo")) << "no zoneinfo database (package tzdata)";
+    ASSERT_TRUE(std::filesystem::is_directory("/usr/share/zoneinfo"))
+        << "no zoneinfo database (package tzdata)";
   }
   void TearDown() override {
     if (saved_) {
@@ -87,7 +88,8 @@ TEST_F(TimeLine, LocalAndUtcHalvesInRealZones) {
 TEST_F(TimeLine, LongZoneNameIsCutAt79Characters) {
   // 30-letter abbreviation, three hours behind UTC, no daylight saving.
   useZone("ABCDEFGHIJKLMNOPQRSTUVWXYZABCD3");
-  const std::string full = "16:05:09 ABCDEFGHIJKLMNOPQRSTUVWXYZABCD Tue 03 Mar 92     19:05:09 UTC Tue 03 Mar 92";
+  const std::string full =
+      "16:05:09 ABCDEFGHIJKLMNOPQRSTUVWXYZABCD Tue 03 Mar 92     19:05:09 UTC Tue 03 Mar 92";
   const std::string got = lineFor(699649509);
   EXPECT_EQ(got.size(), 79u);
   EXPECT_EQ(got, full.substr(0, 79));

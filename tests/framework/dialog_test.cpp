@@ -106,7 +106,8 @@ class Dialogs : public ::testing::Test {
 std::vector<QWidget*> controlsOf(QDialog* dlg) {
   std::vector<QWidget*> out;
   for (QObject* o : dlg->children())
-    if (auto* w = qobject_cast<QWidget*>(o); w != nullptr && w->property("controlId").isValid()) out.push_back(w);
+    if (auto* w = qobject_cast<QWidget*>(o); w != nullptr && w->property("controlId").isValid())
+      out.push_back(w);
   return out;
 }
 
@@ -126,19 +127,22 @@ TEST_F(Dialogs, ControlsFollowTheTemplateInOrderWithIdsAndPixelGeometry) {
     EXPECT_EQ(dlg->pos(), QPoint(client.x + px(20), client.y + py(37)));
     const QImage look = dlg->grab().toImage();
     EXPECT_EQ(look.pixelColor(0, look.height() / 2), QColor(Qt::black)) << "thin border, left";
-    EXPECT_EQ(look.pixelColor(look.width() / 2, look.height() - 1), QColor(Qt::black)) << "thin border, bottom";
+    EXPECT_EQ(look.pixelColor(look.width() / 2, look.height() - 1), QColor(Qt::black))
+        << "thin border, bottom";
     EXPECT_NE(look.pixelColor(1, look.height() / 2), QColor(Qt::black)) << "one pixel thick";
     EXPECT_EQ(dlg->font().pointSize(), 8);
     QFont sans(QStringLiteral("Sans Serif"));
     sans.setStyleHint(QFont::SansSerif);
-    EXPECT_EQ(QFontInfo(dlg->font()).family(), QFontInfo(sans).family()) << "Helv is the desktop's sans-serif";
+    EXPECT_EQ(QFontInfo(dlg->font()).family(), QFontInfo(sans).family())
+        << "Helv is the desktop's sans-serif";
 
     const std::vector<QWidget*> controls = controlsOf(dlg);
     ASSERT_EQ(controls.size(), std::size(kControls));
     for (std::size_t i = 0; i < controls.size(); ++i) {
       const DialogControl& c = kControls[i];
       QWidget* w = controls[i];
-      const std::string name = "control " + std::to_string(i + 1) + " (" + (c.text != nullptr ? c.text : "") + ")";
+      const std::string name =
+          "control " + std::to_string(i + 1) + " (" + (c.text != nullptr ? c.text : "") + ")";
       EXPECT_EQ(w->property("controlId").toInt(), c.id) << name;
       EXPECT_EQ(w->pos(), QPoint(px(c.x), py(c.y))) << name;
       switch (c.kind) {
@@ -165,7 +169,9 @@ TEST_F(Dialogs, ControlsFollowTheTemplateInOrderWithIdsAndPixelGeometry) {
           ASSERT_NE(l, nullptr) << name;
           EXPECT_EQ(l->text(), c.text) << name;
           EXPECT_EQ(l->size(), QSize(px(c.cx), py(c.cy))) << name;
-          const Qt::Alignment want = c.kind == K::LText ? Qt::AlignLeft : c.kind == K::CText ? Qt::AlignHCenter : Qt::AlignRight;
+          const Qt::Alignment want = c.kind == K::LText   ? Qt::AlignLeft
+                                     : c.kind == K::CText ? Qt::AlignHCenter
+                                                          : Qt::AlignRight;
           EXPECT_EQ(l->alignment() & Qt::AlignHorizontal_Mask, want) << name;
           break;
         }
@@ -200,7 +206,8 @@ TEST_F(Dialogs, EnterEscapeTheButtonAndACloseRequestEachCloseIt) {
       {"Enter", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); }, IDOK},
       {"keypad Enter", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Enter); }, IDOK},
       {"Escape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, IDCANCEL},
-      {"Okay button", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton); }, IDOK},
+      {"Okay button", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton); },
+       IDOK},
       {"close request", [](QDialog* d) { d->close(); }, IDCANCEL},
   };
   for (const auto& c : cases) {
@@ -249,7 +256,8 @@ TEST_F(Dialogs, ExecDialogDisposesOfTheDialogObject) {
   TestApp app("TestApp", qtArgc, qtArgv, SW_SHOWNORMAL);
   int deaths = 0;
   QTimer::singleShot(30, [] {
-    if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) QTest::keyClick(dlg, Qt::Key_Escape);
+    if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+      QTest::keyClick(dlg, Qt::Key_Escape);
   });
   EXPECT_EQ(app.ExecDialog(new Counted(owner_.get(), &deaths)), IDCANCEL);
   EXPECT_EQ(deaths, 1);

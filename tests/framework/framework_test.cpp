@@ -1,5 +1,7 @@
 // The window framework over Qt, offscreen: dispatch, geometry, the class registry, the
 // application's life cycle, timers, mouse messages, deferred positioning, menus, boxes.
+#include "framework/framework.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/framework.h"
 #include "framework/window_p.h"
 
 using namespace platform;
@@ -58,7 +59,8 @@ Journal journal;
 
 class Probe : public TWindow {
  public:
-  explicit Probe(std::string className = "Probe", std::uint32_t style = WS_POPUP | WS_DLGFRAME | WS_THICKFRAME)
+  explicit Probe(std::string className = "Probe",
+                 std::uint32_t style = WS_POPUP | WS_DLGFRAME | WS_THICKFRAME)
       : TWindow("Probe"), className_(std::move(className)) {
     Attr.Style = style;
     Attr.X = 40;
@@ -249,7 +251,8 @@ TEST_F(Framework, OuterAndClientRectanglesAndTheDrawnFrame) {
 
   // Paint drew a red 10 x 10 square at the client origin on the class background, inside the frame.
   ASSERT_TRUE(pumpUntil([&] { return !journal.calls.empty(); }));
-  EXPECT_EQ(journal.calls.front(), "Paint " + std::to_string(client.width()) + "x" + std::to_string(client.height()));
+  EXPECT_EQ(journal.calls.front(),
+            "Paint " + std::to_string(client.width()) + "x" + std::to_string(client.height()));
   const QImage shot = p->impl()->grab().toImage();
   EXPECT_EQ(shot.pixelColor(frame + 5, frame + 5), QColor(Qt::red));
   EXPECT_EQ(shot.pixelColor(frame + 50, frame + 50), QColor(Qt::green));
@@ -446,7 +449,8 @@ TEST_F(Framework, MouseMessagesCarryClientPositions) {
                        : m.message == WM_RBUTTONUP   ? "r"
                        : m.message == WM_MOUSEMOVE   ? "M"
                                                      : nullptr;
-    if (name != nullptr) got.push_back(std::string(name) + std::to_string(m.point().x) + "," + std::to_string(m.point().y));
+    if (name != nullptr)
+      got.push_back(std::string(name) + std::to_string(m.point().x) + "," + std::to_string(m.point().y));
   }
   std::erase_if(got, [](const std::string& s) { return s[0] == 'M' && s != "M7,9"; });  // hover moves
   EXPECT_EQ(got, (std::vector<std::string>{"L12,34", "R3,4", "M7,9", "r7,9"}));
@@ -495,7 +499,8 @@ TEST_F(Framework, DraggingTheSizingFrameResizesTheWindow) {
     QTest::mouseMove(w, c.press + c.drag);
     QTest::mouseRelease(w, Qt::LeftButton, {}, c.press + c.drag);
     const QRect want = c.want;
-    pumpUntil([&] { return p->Attr.W == want.width() && p->Attr.H == want.height() && p->Attr.X == want.x(); });
+    pumpUntil(
+        [&] { return p->Attr.W == want.width() && p->Attr.H == want.height() && p->Attr.X == want.x(); });
     const QRect got(p->Attr.X, p->Attr.Y, p->Attr.W, p->Attr.H);
     EXPECT_EQ(got, c.want) << "case " << c.name;
     EXPECT_EQ(w->frameGeometry(), c.want) << "case " << c.name;
@@ -681,10 +686,10 @@ TEST_F(Framework, MessageBoxShowsIconAndButtonsAndReturnsTheAnswer) {
     QMessageBox::StandardButton click;  // clicked when key is 0
     int want;
   } cases[] = {
-      {"retry", MB_RETRYCANCEL | MB_ICONEXCLAMATION, QMessageBox::Warning, QMessageBox::Retry | QMessageBox::Cancel, 0,
-       QMessageBox::Retry, IDRETRY},
-      {"cancel", MB_RETRYCANCEL | MB_ICONEXCLAMATION, QMessageBox::Warning, QMessageBox::Retry | QMessageBox::Cancel, 0,
-       QMessageBox::Cancel, IDCANCEL},
+      {"retry", MB_RETRYCANCEL | MB_ICONEXCLAMATION, QMessageBox::Warning,
+       QMessageBox::Retry | QMessageBox::Cancel, 0, QMessageBox::Retry, IDRETRY},
+      {"cancel", MB_RETRYCANCEL | MB_ICONEXCLAMATION, QMessageBox::Warning,
+       QMessageBox::Retry | QMessageBox::Cancel, 0, QMessageBox::Cancel, IDCANCEL},
       {"escape cancels", MB_RETRYCANCEL | MB_ICONEXCLAMATION, QMessageBox::Warning,
        QMessageBox::Retry | QMessageBox::Cancel, Qt::Key_Escape, QMessageBox::NoButton, IDCANCEL},
       {"stop, ok", MB_OK | MB_ICONSTOP, QMessageBox::Critical, QMessageBox::Ok, 0, QMessageBox::Ok, IDOK},
@@ -725,7 +730,8 @@ TEST_F(Framework, TimersKeepTickingInANestedLoop) {
     const int before = count(WM_TIMER);
     QTest::qWait(100);
     ticksWhileOpen = count(WM_TIMER) - before;
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(QMessageBox::Ok)->click();
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(QMessageBox::Ok)->click();
   });
   EXPECT_EQ(MessageBox(p, "text", "title", MB_OK), IDOK);
   EXPECT_GT(ticksWhileOpen, 2);

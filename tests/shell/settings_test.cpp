@@ -62,9 +62,15 @@ TEST_F(SettingsTest, MalformedValuesReadAsAbsent) {
     std::int16_t want;
   };
   const Case cases[] = {
-      {"letters", "abc", 7},          {"above 16 bits", "99999", 7}, {"far above", "100000", 7},
-      {"below 16 bits", "-32769", 7}, {"trailing text", "12px", 7},  {"fraction", "1.5", 7},
-      {"empty", "", 7},               {"negative", "-20", -20},      {"plain", "640", 640},
+      {"letters", "abc", 7},
+      {"above 16 bits", "99999", 7},
+      {"far above", "100000", 7},
+      {"below 16 bits", "-32769", 7},
+      {"trailing text", "12px", 7},
+      {"fraction", "1.5", 7},
+      {"empty", "", 7},
+      {"negative", "-20", -20},
+      {"plain", "640", 640},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(platform::WriteProfileString(kProfileSection, "W", c.stored));

@@ -36,7 +36,8 @@ inline const ::testing::Environment* const kProfileDir =
 
 // Every file under the profile directory, removed: the next read finds no profile.
 inline void clearProfile() {
-  for (const auto& entry : std::filesystem::directory_iterator(configHome())) std::filesystem::remove_all(entry);
+  for (const auto& entry : std::filesystem::directory_iterator(configHome()))
+    std::filesystem::remove_all(entry);
 }
 
 // The profile file's contents; empty when there is no file.

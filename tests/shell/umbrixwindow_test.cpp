@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bitmaps/bitmaps.h"
-#include "resources/resources.h"
 #include "clockface/clockface.h"
+#include "resources/resources.h"
 #include "shell_app.h"
 #include "shell_fixture.h"
 
@@ -43,10 +43,11 @@ using shelltest::profileText;
 
 // ---- Fixture ----------------------------------------------------------------------------------
 
-
 // The time the tests' clock reads, seconds since 1970.
 std::int64_t fakeNow = 1'700'000'000;
-void readFakeClock(clockstate* s) { s->now = fakeNow; }
+void readFakeClock(clockstate* s) {
+  s->now = fakeNow;
+}
 
 struct Box {
   std::string text, title;
@@ -104,7 +105,6 @@ class Window : public TUmbrixWindow {
   bool* deleted_;
 };
 
-
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,8 +157,8 @@ class WindowTest : public ::testing::Test {
 };
 
 std::string describe(const platform::Rect& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.width()) + " x " +
-         std::to_string(r.height()) + ")";
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.width()) +
+         " x " + std::to_string(r.height()) + ")";
 }
 
 // ---- Start-up, place and painting --------------------------------------------------------------
@@ -206,8 +206,8 @@ TEST_F(WindowTest, SavedPlaceIsReadOrReplacedByTheDefault) {
     ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", c.key, c.value));
     Window w;
     EXPECT_TRUE(w.Attr.X == c.wantX && w.Attr.Y == c.wantY && w.Attr.W == c.wantW)
-        << c.name << ": want " << c.wantX << ", " << c.wantY << ", W " << c.wantW << "; got " << w.Attr.X << ", "
-        << w.Attr.Y << ", W " << w.Attr.W;
+        << c.name << ": want " << c.wantX << ", " << c.wantY << ", W " << c.wantW << "; got " << w.Attr.X
+        << ", " << w.Attr.Y << ", W " << w.Attr.W;
   }
   clearProfile();
   ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "H", "99999"));
@@ -761,7 +761,8 @@ TEST_F(WindowTest, AboutClosesOnEnterEscapeAndOkayAndTicksGoOn) {
   const Case cases[] = {
       {"Enter", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); }},
       {"Escape", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }},
-      {"Okay", [](QWidget* d) {
+      {"Okay",
+       [](QWidget* d) {
          for (QPushButton* b : d->findChildren<QPushButton*>())
            if (b->text() == "Okay") QTest::mouseClick(b, Qt::LeftButton);
        }},

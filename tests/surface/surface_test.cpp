@@ -40,15 +40,24 @@ void ensureApplication() {
 // 'C' cyan, 'M' magenta, 'Y' yellow, 'o' the untouched sentinel.
 Colour colourOf(char c) {
   switch (c) {
-    case '#': return platform::kWhite;
-    case '.': return platform::kBlack;
-    case 'R': return platform::kRed;
-    case 'G': return kGreen;
-    case 'B': return kBlue;
-    case 'C': return 0xFFFF00;
-    case 'M': return 0xFF00FF;
-    case 'Y': return 0x00FFFF;
-    default: return kSentinel;
+    case '#':
+      return platform::kWhite;
+    case '.':
+      return platform::kBlack;
+    case 'R':
+      return platform::kRed;
+    case 'G':
+      return kGreen;
+    case 'B':
+      return kBlue;
+    case 'C':
+      return 0xFFFF00;
+    case 'M':
+      return 0xFF00FF;
+    case 'Y':
+      return 0x00FFFF;
+    default:
+      return kSentinel;
   }
 }
 
@@ -66,7 +75,8 @@ std::unique_ptr<Raster> makeRaster(Kind kind, const std::vector<std::string>& ro
   auto s = Surface::createCompatible();
   s->attach(r.get());
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) s->setPixel(x, y, colourOf(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]));
+    for (int x = 0; x < w; ++x)
+      s->setPixel(x, y, colourOf(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]));
   }
   return r;
 }
@@ -207,16 +217,46 @@ TEST(SurfaceRectangle, FillsWithTheBrushInsideABlackOnePixelOutline) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"colour, inside", Kind::Rgb, platform::kRed, 1, 1, 6, 5,
+      {"colour, inside",
+       Kind::Rgb,
+       platform::kRed,
+       1,
+       1,
+       6,
+       5,
        {"oooooooo", "o.....oo", "o.RRR.oo", "o.RRR.oo", "o.....oo", "oooooooo"}},
-      {"colour, clipped top-left", Kind::Rgb, platform::kRed, -2, -2, 3, 2,
+      {"colour, clipped top-left",
+       Kind::Rgb,
+       platform::kRed,
+       -2,
+       -2,
+       3,
+       2,
        {"RR.ooooo", "...ooooo", "oooooooo", "oooooooo", "oooooooo", "oooooooo"}},
-      {"colour, 2x2 is all outline", Kind::Rgb, platform::kRed, 6, 4, 8, 6,
+      {"colour, 2x2 is all outline",
+       Kind::Rgb,
+       platform::kRed,
+       6,
+       4,
+       8,
+       6,
        {"oooooooo", "oooooooo", "oooooooo", "oooooooo", "oooooo..", "oooooo.."}},
-      {"colour, empty", Kind::Rgb, platform::kRed, 3, 3, 3, 5,
+      {"colour, empty",
+       Kind::Rgb,
+       platform::kRed,
+       3,
+       3,
+       3,
+       5,
        {"oooooooo", "oooooooo", "oooooooo", "oooooooo", "oooooooo", "oooooooo"}},
       // Monochrome: light grey is nearer white; spans cross byte boundaries.
-      {"mono, grey brush", Kind::Mono, platform::kLightGrey, 0, 0, 8, 6,
+      {"mono, grey brush",
+       Kind::Mono,
+       platform::kLightGrey,
+       0,
+       0,
+       8,
+       6,
        {"........", ".######.", ".######.", ".######.", ".######.", "........"}},
   };
   for (const Case& c : cases) {
@@ -263,27 +303,94 @@ TEST(SurfaceStretch, NearestNeighbourCopies) {
   constexpr auto Copy = RasterOp::SrcCopy;
   constexpr auto Not = RasterOp::NotSrcCopy;
   const StretchCase cases[] = {
-      {"mono to colour 1:1", K::Mono, {"#..#", ".##."}, K::Rgb, 4, 2, 0, 0, 4, 2, 0, 0, 4, 2, Copy,
+      {"mono to colour 1:1",
+       K::Mono,
+       {"#..#", ".##."},
+       K::Rgb,
+       4,
+       2,
+       0,
+       0,
+       4,
+       2,
+       0,
+       0,
+       4,
+       2,
+       Copy,
        {"#..#", ".##."}},
-      {"mono to colour inverted", K::Mono, {"#..#", ".##."}, K::Rgb, 4, 2, 0, 0, 4, 2, 0, 0, 4, 2, Not,
+      {"mono to colour inverted",
+       K::Mono,
+       {"#..#", ".##."},
+       K::Rgb,
+       4,
+       2,
+       0,
+       0,
+       4,
+       2,
+       0,
+       0,
+       4,
+       2,
+       Not,
        {".##.", "#..#"}},
-      {"mono enlarged x3 by x2", K::Mono, {"#."}, K::Rgb, 6, 2, 0, 0, 6, 2, 0, 0, 2, 1, Copy,
+      {"mono enlarged x3 by x2",
+       K::Mono,
+       {"#."},
+       K::Rgb,
+       6,
+       2,
+       0,
+       0,
+       6,
+       2,
+       0,
+       0,
+       2,
+       1,
+       Copy,
        {"###...", "###..."}},
       // The source pixel under each destination pixel's centre: 6 -> 3 takes columns 1, 3, 5.
       {"mono reduced 6 to 3", K::Mono, {"#.##.."}, K::Rgb, 3, 1, 0, 0, 3, 1, 0, 0, 6, 1, Copy, {".#."}},
       {"colour 1:1", K::Rgb, {"RGB"}, K::Rgb, 3, 1, 0, 0, 3, 1, 0, 0, 3, 1, Copy, {"RGB"}},
       {"colour inverted", K::Rgb, {"RGB"}, K::Rgb, 3, 1, 0, 0, 3, 1, 0, 0, 3, 1, Not, {"CMY"}},
       {"colour 3 to 5", K::Rgb, {"RGB"}, K::Rgb, 5, 1, 0, 0, 5, 1, 0, 0, 3, 1, Copy, {"RRGBB"}},
-      {"colour reduced 4x2 to 2x1", K::Rgb, {"RGBY", "CMRG"}, K::Rgb, 2, 1, 0, 0, 2, 1, 0, 0, 4, 2, Copy,
+      {"colour reduced 4x2 to 2x1",
+       K::Rgb,
+       {"RGBY", "CMRG"},
+       K::Rgb,
+       2,
+       1,
+       0,
+       0,
+       2,
+       1,
+       0,
+       0,
+       4,
+       2,
+       Copy,
        {"MG"}},
-      {"sub-rectangle of source", K::Rgb, {"RGB", "CMY"}, K::Rgb, 2, 1, 0, 0, 2, 1, 1, 1, 2, 1, Copy,
-       {"MY"}},
-      {"into part of destination", K::Rgb, {"RG"}, K::Rgb, 4, 2, 1, 1, 2, 1, 0, 0, 2, 1, Copy,
+      {"sub-rectangle of source", K::Rgb, {"RGB", "CMY"}, K::Rgb, 2, 1, 0, 0, 2, 1, 1, 1, 2, 1, Copy, {"MY"}},
+      {"into part of destination",
+       K::Rgb,
+       {"RG"},
+       K::Rgb,
+       4,
+       2,
+       1,
+       1,
+       2,
+       1,
+       0,
+       0,
+       2,
+       1,
+       Copy,
        {"oooo", "oRGo"}},
-      {"clipped at destination right", K::Rgb, {"RG"}, K::Rgb, 4, 1, 3, 0, 2, 1, 0, 0, 2, 1, Copy,
-       {"oooR"}},
-      {"clipped at destination left", K::Rgb, {"RG"}, K::Rgb, 4, 1, -1, 0, 2, 1, 0, 0, 2, 1, Copy,
-       {"Gooo"}},
+      {"clipped at destination right", K::Rgb, {"RG"}, K::Rgb, 4, 1, 3, 0, 2, 1, 0, 0, 2, 1, Copy, {"oooR"}},
+      {"clipped at destination left", K::Rgb, {"RG"}, K::Rgb, 4, 1, -1, 0, 2, 1, 0, 0, 2, 1, Copy, {"Gooo"}},
       {"source beyond its image", K::Rgb, {"RG"}, K::Rgb, 2, 1, 0, 0, 2, 1, 1, 0, 2, 1, Copy, {"Go"}},
       {"zero width copies nothing", K::Rgb, {"RG"}, K::Rgb, 2, 1, 0, 0, 0, 1, 0, 0, 2, 1, Copy, {"oo"}},
       // The program never stretches onto a monochrome raster; such a copy draws nothing.
@@ -321,7 +428,8 @@ TEST(SurfaceStretch, MapTripledOntoColourIsBlocksOfItsPixels) {
   src->attach(map.get());
   dst->attach(screen.get());
   for (int y = 0; y < 320; ++y) {
-    for (int x = 0; x < 640; ++x) src->setPixel(x, y, (random() & 1) != 0 ? platform::kWhite : platform::kBlack);
+    for (int x = 0; x < 640; ++x)
+      src->setPixel(x, y, (random() & 1) != 0 ? platform::kWhite : platform::kBlack);
   }
   for (RasterOp op : {RasterOp::SrcCopy, RasterOp::NotSrcCopy}) {
     dst->stretchCopy(0, 0, 1920, 960, *src, 0, 0, 640, 320, op);
@@ -340,7 +448,8 @@ TEST(SurfaceStretch, MapTripledOntoColourIsBlocksOfItsPixels) {
 // Both ways of setting text: printable ASCII glyph by glyph, anything else through Qt's layout.
 TEST(SurfaceText, RedOnGreyOpaqueBoxOfTheTextExtent) {
   ensureApplication();
-  for (const std::string line : {"Tue Dec 22 02:03:04 2026 UTC", "12:00 M\xc3\xbcnchen \xe2\x80\x94 \xc3\x85land"}) {
+  for (const std::string line :
+       {"Tue Dec 22 02:03:04 2026 UTC", "12:00 M\xc3\xbcnchen \xe2\x80\x94 \xc3\x85land"}) {
     SCOPED_TRACE(line);
     auto band = Raster::createColour(300, 40);
     band->image().fill(qRgb(0x20, 0x40, 0x80));
@@ -486,7 +595,8 @@ TEST(SurfaceDrawnRect, BoundsWhatWasDrawnClippedToTheTarget) {
   };
   const Case cases[] = {
       {"nothing", [](Surface&, const Surface&) {}, QRect()},
-      {"one pixel", [](Surface& s, const Surface&) { s.setPixel(3, 4, platform::kWhite); }, QRect(3, 4, 1, 1)},
+      {"one pixel", [](Surface& s, const Surface&) { s.setPixel(3, 4, platform::kWhite); },
+       QRect(3, 4, 1, 1)},
       {"rectangle clipped", [](Surface& s, const Surface&) { s.rectangle(-5, 2, 4, 50); }, QRect(0, 2, 4, 8)},
       {"stretch into the bottom rows",
        [](Surface& s, const Surface& f) { s.stretchCopy(0, 7, 20, 3, f, 0, 0, 4, 2, RasterOp::SrcCopy); },
