@@ -6,7 +6,7 @@ set -euo pipefail
 # qt6-wayland: the platform plugin of a Wayland-only session (libqt6gui6 has the X11 one).
 need=(g++ cmake ninja-build qt6-base-dev libgl-dev libgeographiclib-dev liberfa-dev pkg-config tzdata qt6-wayland)
 if [ "${1:-run}" = test ]; then
-  need+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
+  need+=(clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
          fonts-dejavu-core desktop-file-utils appstream dpkg-dev groff-base hyperfine strace weston)
   # The package and icon checks: lintian, the hicolor theme's list of folders, SVG drawing.
   need+=(lintian hicolor-icon-theme qt6-svg-dev)
