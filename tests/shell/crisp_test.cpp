@@ -18,100 +18,14 @@ struct TUmbrixWindowProbe {
   static platform::RasterOp& ropCode(TUmbrixWindow& w) { return w.ropCode; }
 };
 
+#include "layer_window.h"
+#include "shell_app.h"
+
 namespace {
 
+using namespace layertest;
 using Probe = TUmbrixWindowProbe;
 using shelltest::clearProfile;
-
-class TestApp : public platform::TApplication {
- public:
-  TestApp() : platform::TApplication("UmbrixWin", 0, nullptr, platform::SW_SHOWNORMAL) {}
-  void InitMainWindow() override {}
-};
-
-class ApplicationEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qapp_ = std::make_unique<QApplication>(argc_, argv_);
-    app_ = std::make_unique<TestApp>();
-    registerResources();
-  }
-  void TearDown() override {
-    app_.reset();
-    qapp_.reset();
-  }
-
- private:
-  int argc_ = 1;
-  char name_[11] = "crisp_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> qapp_;
-  std::unique_ptr<TestApp> app_;
-};
-const ::testing::Environment* const kApplication =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-std::int64_t fakeNow = 0;
-void readFakeClock(clockstate* s) {
-  s->now = fakeNow;
-}
-
-// The clock window, counting whole-map drawings.
-class Window : public TUmbrixWindow {
- public:
-  explicit Window(const Extras& extras, bool twoColour) : TUmbrixWindow("UmbrixWin", extras) {
-    if (twoColour) Probe::ropCode(*this) = platform::RasterOp::NotSrcCopy;
-    EXPECT_TRUE(Create());
-  }
-  void DrawImage(platform::Surface& dc) override {
-    ++images;
-    TUmbrixWindow::DrawImage(dc);
-  }
-  void tick() {
-    platform::Message m{platform::WM_TIMER, 1, 0};
-    Dispatch(m);
-  }
-  // Ticks up to and including the next map update (every hundredth tick).
-  void tickToMapUpdate() {
-    do tick();
-    while (tickCount() % 100 != 1);
-  }
-  void command(std::uint16_t id) {
-    platform::Message m{platform::WM_COMMAND, id, 0};
-    Dispatch(m);
-  }
-  // What the client area shows.
-  QImage shown() {
-    auto dc = GetDC();
-    QImage image = dc->target()->copy();
-    ReleaseDC(std::move(dc));
-    return image;
-  }
-  int images = 0;
-};
-
-std::uint16_t commandOf(const char* key) {
-  for (const ExtraSwitch& s : extraSwitches())
-    if (std::string(s.key) == key) return s.command;
-  ADD_FAILURE() << "no switch " << key;
-  return 0;
-}
-
-int differing(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-  return n;
-}
-
-// Keeps image as NAME.png in the folder UMBRIX_SHELL_SHOTS names, when it is set: the
-// window's two-colour look, which no virtual X server of 1 bit can show end to end.
-void keepShot(const char* name, const QImage& image) {
-  const QString dir = qEnvironmentVariable("UMBRIX_SHELL_SHOTS");
-  if (dir.isEmpty()) return;
-  EXPECT_TRUE(image.save(dir + "/" + name + ".png")) << name;
-}
 
 class CrispWindow : public ::testing::Test {
  protected:
