@@ -10,20 +10,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 command -v node >/dev/null || { echo "check.sh: skipped: node is not installed" >&2; exit 77; }
 
 # Install the pinned data when it is missing or another version is installed.
-installed_matches_lock() {
-  node -e '
-    const fs = require("fs");
-    const dir = process.argv[1];
-    const lock = JSON.parse(fs.readFileSync(dir + "/package-lock.json", "utf8"));
-    const want = lock.packages["node_modules/world-atlas"].version;
-    const got = JSON.parse(fs.readFileSync(dir + "/node_modules/world-atlas/package.json", "utf8")).version;
-    process.exit(got === want && fs.existsSync(dir + "/node_modules/world-atlas/land-50m.json") ? 0 : 1);
-  ' "$here" 2>/dev/null
-}
-if ! installed_matches_lock; then
-  command -v npm >/dev/null || { echo "check.sh: skipped: npm and the pinned world-atlas are missing" >&2; exit 77; }
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
-    { echo "check.sh: skipped: npm ci could not install the pinned world-atlas" >&2; exit 77; }
+. "$here/../npm-pinned.sh"
+if ! pinned_installed "$here"; then
+  install_pinned "$here" ||
+    { echo "check.sh: skipped: the pinned world-atlas is missing and could not be installed" >&2; exit 77; }
 fi
 
 fresh="$(mktemp -d)"

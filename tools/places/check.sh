@@ -15,25 +15,12 @@ skip() { echo "check.sh: skipped: $*" >&2; exit 77; }
 
 command -v node >/dev/null || skip "node is not installed"
 
-# Whether every package pinned in package-lock.json is installed at its version.
-installed_matches_lock() {
-  node -e '
-    const fs = require("fs");
-    const dir = process.argv[1];
-    const lock = JSON.parse(fs.readFileSync(dir + "/package-lock.json", "utf8"));
-    for (const [path, entry] of Object.entries(lock.packages)) {
-      if (path === "") continue;
-      const got = JSON.parse(fs.readFileSync(dir + "/" + path + "/package.json", "utf8")).version;
-      if (got !== entry.version) process.exit(1);
-    }
-  ' "$here" 2>/dev/null
-}
-if ! installed_matches_lock; then
+. "$here/../npm-pinned.sh"
+if ! pinned_installed "$here"; then
   if [ "$install" = no ]; then
     skip "the pinned packages are not installed; run tools/places/check.sh --install (or npm ci there)"
   fi
-  command -v npm >/dev/null || { echo "check.sh: npm is not installed" >&2; exit 1; }
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  install_pinned "$here"
 fi
 
 fresh="$(mktemp -d)"

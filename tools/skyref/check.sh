@@ -8,21 +8,9 @@ committed="$here/../../tests/sky/reference.csv"
 
 command -v node >/dev/null || { echo "check.sh: node is not installed" >&2; exit 1; }
 
-# Install the pinned package when it is missing or another version is installed.
-installed_matches_lock() {
-  node -e '
-    const fs = require("fs");
-    const dir = process.argv[1];
-    const lock = JSON.parse(fs.readFileSync(dir + "/package-lock.json", "utf8"));
-    const want = lock.packages["node_modules/astronomy-engine"].version;
-    const got = JSON.parse(fs.readFileSync(dir + "/node_modules/astronomy-engine/package.json", "utf8")).version;
-    process.exit(got === want ? 0 : 1);
-  ' "$here" 2>/dev/null
-}
-if ! installed_matches_lock; then
-  command -v npm >/dev/null || { echo "check.sh: npm is not installed" >&2; exit 1; }
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-fi
+# Install the pinned packages when they are missing or another version is installed.
+. "$here/../npm-pinned.sh"
+pinned_installed "$here" || install_pinned "$here"
 
 fresh="$(mktemp)"
 trap 'rm -f "$fresh"' EXIT
