@@ -59,7 +59,7 @@ class CrispMapper {
 
 // drawImage's crisp counterpart (clockface.h), for the window's Paint: the map drawn at the size
 // of the client area above the band, in the pixels of dc's target, then copied onto it one to
-// one, so that dc.drawnRect() counts what changed. Keeps the map between calls; the coastline
+// one, so that dc.drawnRect() counts it. Keeps the map between calls; the coastline
 // is drawn again only when the size changes. One thread at a time.
 class CrispImage {
  public:

@@ -159,41 +159,25 @@ void planAxis(int d0, int m, int dLimit, int s0, int n, int sLimit, int& first, 
   }
 }
 
-// Source row in of a stretch onto a colour image, sampled into line (plan.srcCols.size()
-// pixels).
-template <class Read>
-void sampleRow(const uchar* in, const StretchPlan& plan, QRgb xorMask, QRgb* line) {
-  const int count = static_cast<int>(plan.srcCols.size());
-  const int* cols = plan.srcCols.data();
-  for (int k = 0; k < count; ++k) line[k] = Read::get(in, cols[k]) ^ xorMask;
-}
-
-// A stretch onto a 32-bit colour image. Each row is sampled aside and only the span from its
-// first to its last changed pixel is written, so that the window shows again only what changed
-// (the map is copied every 10 s, but its shading moves one column every 2 min or so). Gives
-// the bounding box of the changed pixels, empty when none changed.
+// A stretch onto a 32-bit colour image; gives the rectangle written.
 template <class Read>
 QRect stretchRowsToRgb32(const QImage& src, QImage& dst, const StretchPlan& plan, QRgb xorMask) {
   const std::size_t count = plan.srcCols.size();
-  std::vector<QRgb> line(count);
+  const QRgb* previous = nullptr;
   int previousSrcRow = -1;
-  QRect changed;
   for (std::size_t j = 0; j < plan.srcRows.size(); ++j) {
     const int sy = plan.srcRows[j];
-    // An enlarged row repeats the row above it: the sampled line is still in `line`.
-    if (sy != previousSrcRow) sampleRow<Read>(src.constScanLine(sy), plan, xorMask, line.data());
+    QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(plan.firstY + static_cast<int>(j))) + plan.firstX;
+    if (sy == previousSrcRow) {
+      std::memcpy(out, previous, count * sizeof(QRgb));  // an enlarged row repeats the one above
+    } else {
+      const uchar* in = src.constScanLine(sy);
+      for (std::size_t k = 0; k < count; ++k) out[k] = Read::get(in, plan.srcCols[k]) ^ xorMask;
+    }
+    previous = out;
     previousSrcRow = sy;
-    const int y = plan.firstY + static_cast<int>(j);
-    QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y)) + plan.firstX;
-    if (std::memcmp(out, line.data(), count * sizeof(QRgb)) == 0) continue;
-    std::size_t lo = 0;
-    while (out[lo] == line[lo]) ++lo;
-    std::size_t hi = count - 1;
-    while (out[hi] == line[hi]) --hi;
-    std::memcpy(out + lo, line.data() + lo, (hi - lo + 1) * sizeof(QRgb));
-    changed |= QRect(plan.firstX + static_cast<int>(lo), y, static_cast<int>(hi - lo + 1), 1);
   }
-  return changed;
+  return QRect(plan.firstX, plan.firstY, static_cast<int>(count), static_cast<int>(plan.srcRows.size()));
 }
 
 }  // namespace

@@ -159,11 +159,10 @@ class Surface {
   int height() const;
   // The image drawn into, or null when nothing is attached.
   QImage* target() const;
-  // Bounding box, in the target's pixels, of all that rectangle and textOut have drawn, of the
-  // pixels that stretchCopy changed, and of
-  // the pixels set on a target that is not a raster, since the surface was made. Lets a window
-  // show just what changed; pixels set on a raster are not counted (the engine sets hundreds
-  // per move, and nobody shows a raster directly).
+  // Bounding box, in the target's pixels, of all that rectangle, textOut and stretchCopy have
+  // drawn, and of the pixels set on a target that is not a raster, since the surface was made.
+  // Lets a window show just what was drawn; pixels set on a raster are not counted (the engine
+  // sets hundreds per move, and nobody shows a raster directly).
   QRect drawnRect() const { return drawn_; }
 
  protected:

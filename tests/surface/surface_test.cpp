@@ -580,8 +580,7 @@ TEST(DisplayColours, OffscreenScreenIsAColourDisplay) {
 }  // namespace
 
 // The window shows again only what a client surface drew, so the drawn box must cover every
-// pixel changed and stay empty when nothing was (a copy of what is there already changes
-// nothing).
+// pixel drawn, clipped to the target, and stay empty when nothing was.
 TEST(SurfaceDrawnRect, BoundsWhatWasDrawnClippedToTheTarget) {
   ensureApplication();
   auto src = Raster::createMono(4, 2);
@@ -601,20 +600,12 @@ TEST(SurfaceDrawnRect, BoundsWhatWasDrawnClippedToTheTarget) {
       {"stretch into the bottom rows",
        [](Surface& s, const Surface& f) { s.stretchCopy(0, 7, 20, 3, f, 0, 0, 4, 2, RasterOp::SrcCopy); },
        QRect(0, 7, 20, 3)},
-      {"stretch of what is there already",
+      {"stretch over what is there already: all it covers",
        [](Surface& s, const Surface& f) {
          Surface(s.target()).stretchCopy(0, 0, 20, 10, f, 0, 0, 4, 2, RasterOp::SrcCopy);
-         s.stretchCopy(0, 0, 20, 10, f, 0, 0, 4, 2, RasterOp::SrcCopy);
+         s.stretchCopy(2, 1, 30, 5, f, 0, 0, 4, 2, RasterOp::SrcCopy);
        },
-       QRect()},
-      {"stretch that changes one source pixel's share",
-       [](Surface& s, const Surface& f) {
-         Surface(s.target()).stretchCopy(0, 0, 20, 10, f, 0, 0, 4, 2, RasterOp::SrcCopy);
-         s.target()->setPixel(7, 6, qRgb(1, 2, 3));
-         s.target()->setPixel(9, 8, qRgb(1, 2, 3));
-         s.stretchCopy(0, 0, 20, 10, f, 0, 0, 4, 2, RasterOp::SrcCopy);
-       },
-       QRect(7, 6, 3, 3)},
+       QRect(2, 1, 18, 5)},
       {"two draws unite",
        [](Surface& s, const Surface&) {
          s.setPixel(1, 1, platform::kBlack);
