@@ -57,11 +57,9 @@ enum MessageId : std::uint32_t {
 // without a code here arrive as no message.
 inline constexpr std::uint16_t VK_RETURN = 0x0D;
 inline constexpr std::uint16_t VK_ESCAPE = 0x1B;
-inline constexpr std::uint16_t VK_SPACE = 0x20;
 inline constexpr std::uint16_t VK_APPS = 0x5D;  // the Menu key
 inline constexpr std::uint16_t VK_F1 = 0x70;    // VK_F1 + n - 1 is Fn, up to F12
 inline constexpr std::uint16_t VK_F10 = 0x79;
-inline constexpr std::uint16_t VK_F12 = 0x7B;
 
 // Modifier keys held, in WM_KEYDOWN's lParam and WM_LBUTTONDOWN's wParam.
 inline constexpr std::int32_t MK_SHIFT = 0x0001;
@@ -95,9 +93,10 @@ struct Message {
   std::int32_t lParam = 0;
   std::int32_t result = 0;
 
-  std::int16_t loParam() const { return static_cast<std::int16_t>(lParam & 0xFFFF); }
-  std::int16_t hiParam() const { return static_cast<std::int16_t>((lParam >> 16) & 0xFFFF); }
-  Point point() const { return {loParam(), hiParam()}; }  // mouse messages: client position
+  // Mouse messages: the client position.
+  Point point() const {
+    return {static_cast<std::int16_t>(lParam & 0xFFFF), static_cast<std::int16_t>((lParam >> 16) & 0xFFFF)};
+  }
 };
 
 // ---- Response tables ------------------------------------------------------------------------
@@ -134,11 +133,8 @@ inline constexpr std::uint32_t WS_THICKFRAME = 0x00040000;
 
 enum class Cursor { None, Arrow, Hourglass };
 
-inline constexpr std::uint32_t CS_HREDRAW = 0x0002;
-inline constexpr std::uint32_t CS_VREDRAW = 0x0001;
-
+// A window class: every window of a class is redrawn whole when its size changes.
 struct WindowClass {
-  std::uint32_t style = CS_HREDRAW | CS_VREDRAW;
   Cursor cursor = Cursor::Arrow;
   Colour background = 0xFFFFFF;    // the system window colour
   const char* iconName = nullptr;  // null: no class icon
@@ -147,9 +143,6 @@ struct WindowClass {
 // Start-up show commands (TApplication's showCommand, TWindow::Show).
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_SHOWMINIMIZED = 2;
-inline constexpr int SW_SHOWMAXIMIZED = 3;
-inline constexpr int SW_SHOWNOACTIVATE = 4;
 inline constexpr int SW_SHOW = 5;
 
 // Creation attributes; X, Y, W, H are the outer rectangle in screen pixels.
@@ -220,8 +213,7 @@ class TWindow {
   void ReleaseDC(std::unique_ptr<Surface> dc);
   // Queues msg; it is dispatched later from the message loop (dropped if the window is gone).
   void PostMessage(Message msg);
-  // SW_HIDE hides, SW_SHOWMINIMIZED / SW_SHOWMAXIMIZED minimise / maximise, SW_SHOWNOACTIVATE
-  // shows without activating, any other value shows the window as it is.
+  // SW_HIDE hides; any other value shows the window as it is.
   void Show(int showCommand);
   // Keeps the window above other windows (where the window system allows it), or not.
   void SetAlwaysOnTop(bool onTop);

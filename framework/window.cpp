@@ -93,8 +93,6 @@ std::uint16_t virtualKey(int key) {
       return VK_RETURN;
     case Qt::Key_Escape:
       return VK_ESCAPE;
-    case Qt::Key_Space:
-      return VK_SPACE;
     case Qt::Key_Menu:
       return VK_APPS;
     default:
@@ -584,24 +582,7 @@ void TWindow::PostMessage(Message msg) {
 
 void TWindow::Show(int showCommand) {
   if (!impl_) return;
-  switch (showCommand) {
-    case SW_HIDE:
-      impl_->hide();
-      break;
-    case SW_SHOWMINIMIZED:
-      impl_->showMinimized();
-      break;
-    case SW_SHOWMAXIMIZED:
-      impl_->showMaximized();
-      break;
-    case SW_SHOWNOACTIVATE:
-      impl_->setAttribute(Qt::WA_ShowWithoutActivating);
-      impl_->show();
-      break;
-    default:
-      impl_->show();
-      break;
-  }
+  impl_->setVisible(showCommand != SW_HIDE);
 }
 
 void TWindow::SetAlwaysOnTop(bool onTop) {

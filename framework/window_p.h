@@ -26,7 +26,6 @@ class WindowImpl : public QWidget {
 
   // Cuts the widget loose from its TWindow: no more messages are delivered.
   void detach();
-  TWindow* owner() const { return owner_; }
 
   // Sends msg through the owner's Dispatch now; whether it was handled.
   bool deliver(Message msg);
@@ -36,7 +35,6 @@ class WindowImpl : public QWidget {
   void stopAllTimers();
 
   void setClassCursor(Cursor c);
-  Cursor classCursor() const { return classCursor_; }
 
   // The client area needs a full Paint before it is next shown (after a resize, at first show).
   void invalidate();

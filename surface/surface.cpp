@@ -43,10 +43,9 @@ QColor toQColor(Colour c) {
 
 // How the bytes of an image are laid out, as far as our own loops care.
 enum class Layout {
-  None,   // no image
+  None,   // no image, or a format nothing here draws on
   Mono,   // Format_MonoLSB: bit x & 7 of byte x >> 3, 1 = white
   Rgb32,  // 32-bit 0xAARRGGBB words, alpha 0xFF (RGB32, ARGB32, ARGB32_Premultiplied)
-  Other,  // anything else: through QImage's own pixel calls
 };
 
 Layout layoutOf(const QImage* img) {
@@ -59,7 +58,7 @@ Layout layoutOf(const QImage* img) {
     case QImage::Format_ARGB32_Premultiplied:
       return Layout::Rgb32;
     default:
-      return Layout::Other;
+      return Layout::None;
   }
 }
 
@@ -103,9 +102,6 @@ void fillRect(QImage& img, int x0, int y0, int x1, int y1, QRgb p) {
         std::fill(row + x0, row + x1, p);
         break;
       }
-      case Layout::Other:
-        for (int x = x0; x < x1; ++x) img.setPixel(x, y, p);
-        break;
       case Layout::None:
         return;
     }
@@ -241,36 +237,6 @@ bool inside(int x, int y, int width, int height) {
          static_cast<unsigned>(y) < static_cast<unsigned>(height);
 }
 
-void writePixel(Layout layout, uchar* row, QImage& img, int x, int y, Colour c) {
-  switch (layout) {
-    case Layout::Mono:
-      setMonoBit(row, x, isWhite(c));
-      break;
-    case Layout::Rgb32:
-      reinterpret_cast<QRgb*>(row)[x] = toQRgb(c);
-      break;
-    case Layout::Other:
-      img.setPixel(x, y, toQRgb(c));
-      break;
-    case Layout::None:
-      break;
-  }
-}
-
-Colour readPixel(Layout layout, const uchar* row, const QImage& img, int x, int y) {
-  switch (layout) {
-    case Layout::Mono:
-      return monoBit(row, x) ? kWhite : kBlack;
-    case Layout::Rgb32:
-      return fromQRgb(reinterpret_cast<const QRgb*>(row)[x]);
-    case Layout::Other:
-      return fromQRgb(img.pixel(x, y));
-    case Layout::None:
-      break;
-  }
-  return kBlack;
-}
-
 }  // namespace
 
 void Surface::setPixel(int x, int y, Colour c) {
@@ -280,15 +246,21 @@ void Surface::setPixel(int x, int y, Colour c) {
   if (layout == Layout::None) return;
   if (raster_ == nullptr) drawn_ |= QRect(x, y, 1, 1);
   // scanLine() detaches a shared image first, so a copy taken earlier keeps its pixels.
-  writePixel(layout, img->scanLine(y), *img, x, y, c);
+  uchar* row = img->scanLine(y);
+  if (layout == Layout::Mono)
+    setMonoBit(row, x, isWhite(c));
+  else
+    reinterpret_cast<QRgb*>(row)[x] = toQRgb(c);
 }
 
 Colour Surface::getPixel(int x, int y) const {
   const QImage* img = target();
   if (img == nullptr || !inside(x, y, img->width(), img->height())) return kBlack;
   const Layout layout = layoutOf(img);
-  if (layout == Layout::None) return kBlack;
-  return readPixel(layout, img->constScanLine(y), *img, x, y);
+  const uchar* row = img->constScanLine(y);
+  if (layout == Layout::Mono) return monoBit(row, x) ? kWhite : kBlack;
+  if (layout == Layout::Rgb32) return fromQRgb(reinterpret_cast<const QRgb*>(row)[x]);
+  return kBlack;
 }
 
 const Brush* Surface::selectBrush(const Brush* b) {
@@ -324,6 +296,9 @@ void Surface::textOut(int x, int y, std::string_view text) {
     textOutByGlyphs(*img, x, y, text);
     return;
   }
+  // Other text is laid out by Qt, on a colour image only: nothing draws it into a raster of
+  // two colours, where Qt's painter would dither.
+  if (layoutOf(img) != Layout::Rgb32) return;
   const QFont f = glyphs::drawingFont(font_);
   const QFontMetrics metrics(f);
   const QString s = toQString(text);
@@ -331,43 +306,27 @@ void Surface::textOut(int x, int y, std::string_view text) {
   const int h = metrics.height();
   if (w <= 0 || h <= 0) return;
   drawn_ |= QRect(x, y, w, h) & img->rect();
-
-  const auto paintBox = [&](QPaintDevice& device, int ox, int oy) {
-    QPainter painter(&device);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(ox, oy, w, h), toQColor(backgroundColour_));
-    painter.setClipRect(QRect(ox, oy, w, h));  // accents and tails stay in the box
-    painter.setFont(f);
-    painter.setPen(toQColor(textColour_));
-    painter.drawText(ox, oy + metrics.ascent(), s);
-  };
-
-  if (layoutOf(img) != Layout::Mono) {
-    paintBox(*img, x, y);
-    return;
-  }
-  // QPainter's 1-bit output dithers; draw in colour and take the nearer of black and white.
-  QImage box(w, h, QImage::Format_RGB32);
-  paintBox(box, 0, 0);
-  for (int j = std::max(0, -y); j < h && y + j < img->height(); ++j) {
-    const auto* in = reinterpret_cast<const QRgb*>(box.constScanLine(j));
-    uchar* out = img->scanLine(y + j);
-    for (int i = std::max(0, -x); i < w && x + i < img->width(); ++i) setMonoBit(out, x + i, isWhite(in[i]));
-  }
+  QPainter painter(img);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(QRect(x, y, w, h), toQColor(backgroundColour_));
+  painter.setClipRect(QRect(x, y, w, h));  // accents and tails stay in the box
+  painter.setFont(f);
+  painter.setPen(toQColor(textColour_));
+  painter.drawText(x, y + metrics.ascent(), s);
 }
 
 void Surface::textOutByGlyphs(QImage& img, int x, int y, std::string_view text) {
   glyphs::Face& face = glyphs::faceFor(font_);
   const int w = face.width(text);
   const int h = face.height();
-  if (w <= 0 || h <= 0) return;
+  const Layout layout = layoutOf(&img);
+  if (w <= 0 || h <= 0 || layout == Layout::None) return;
   drawn_ |= QRect(x, y, w, h) & img.rect();
   fillRect(img, x, y, x + w, y + h, toQRgb(backgroundColour_));
 
   const QRgb ink = toQRgb(textColour_);
-  const Layout layout = layoutOf(&img);
   uchar* bits = img.bits();
   const qsizetype stride = img.bytesPerLine();
   const int width = img.width();
@@ -377,17 +336,10 @@ void Surface::textOutByGlyphs(QImage& img, int x, int y, std::string_view text) 
     const int py = y + j;
     if (px < 0 || px >= width || py < 0 || py >= height) return;
     uchar* row = bits + py * stride;
-    switch (layout) {
-      case Layout::Rgb32:
-        reinterpret_cast<QRgb*>(row)[px] = ink;
-        break;
-      case Layout::Mono:
-        setMonoBit(row, px, isWhite(ink));
-        break;
-      default:
-        img.setPixel(px, py, ink);
-        break;
-    }
+    if (layout == Layout::Mono)
+      setMonoBit(row, px, isWhite(ink));
+    else
+      reinterpret_cast<QRgb*>(row)[px] = ink;
   });
 }
 

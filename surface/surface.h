@@ -70,9 +70,8 @@ class Surface {
   // application's default font (not the font of the surface it is made for). Rasters carry
   // their own format, so it needs nothing from the screen.
   static std::unique_ptr<Surface> createCompatible();
-  // A surface drawing into an image owned elsewhere (which must outlive the surface). Any
-  // format works; Format_MonoLSB and the 32-bit RGB formats are drawn without QImage's
-  // per-pixel calls.
+  // A surface drawing into an image owned elsewhere (which must outlive the surface): of
+  // Format_MonoLSB or a 32-bit RGB format; on any other nothing is drawn and pixels read black.
   explicit Surface(QImage* target);
   virtual ~Surface();
   Surface(const Surface&) = delete;
@@ -136,8 +135,8 @@ class Surface {
   // Draws UTF-8 text in the text colour with its top-left corner at (x, y) on an opaque box of
   // the background colour as large as textExtent(text); glyph pixels outside the box are not
   // drawn. Glyphs are not antialiased, so only the two colours appear, and not kerned, so a
-  // line is as wide as its characters' advances. Needs a QGuiApplication (fonts); without one
-  // nothing is drawn.
+  // line is as wide as its characters' advances. On a monochrome raster only printable ASCII
+  // is drawn. Needs a QGuiApplication (fonts); without one nothing is drawn.
   void textOut(int x, int y, std::string_view text);
   // Width (horizontal advance, unkerned) and height (font height) of UTF-8 text in the current
   // font, pixels; {0, 0} without a QGuiApplication.
