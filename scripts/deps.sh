@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing UmbrixWin need, only when missing.
 # Usage: scripts/deps.sh [run|test]   (test also brings Xvfb, xdotool, ImageMagick, strace, a
-# headless Wayland compositor and the packaging checks)
+# headless Wayland compositor, inotifywait and the packaging checks)
 set -euo pipefail
 # qt6-wayland: the platform plugin of a Wayland-only session (libqt6gui6 has the X11 one).
 need=(g++ cmake ninja-build qt6-base-dev libgl-dev libgeographiclib-dev liberfa-dev pkg-config tzdata qt6-wayland)
 if [ "${1:-run}" = test ]; then
   need+=(clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
-         fonts-dejavu-core desktop-file-utils appstream dpkg-dev groff-base hyperfine strace weston)
+         fonts-dejavu-core desktop-file-utils appstream dpkg-dev groff-base hyperfine strace weston
+         inotify-tools)
   # The package and icon checks: lintian, the hicolor theme's list of folders, SVG drawing.
   need+=(lintian hicolor-icon-theme qt6-svg-dev)
   # Node.js and npm regenerate the coastline bitmap in a check; any installed copy will do.
