@@ -129,6 +129,12 @@ bool CrispImage::draw(platform::Surface& dc, int clientWidth, int clientHeight, 
   return true;
 }
 
+bool CrispImage::drawInto(QImage& target, platform::RasterOp op, std::int64_t when) {
+  if (!mapper_.draw(target, when)) return false;
+  if (op == platform::RasterOp::NotSrcCopy) target.invertPixels();
+  return true;
+}
+
 bool CrispMapper::drawTwilight(QImage& target, sky::Geo subsolar, Look look) {
   if (!drawable(target) || !layerFor(target)) return false;
   const int width = target.width(), height = target.height();

@@ -70,6 +70,10 @@ class CrispImage {
   // or its memory cannot be had.
   bool draw(platform::Surface& dc, int clientWidth, int clientHeight, bool showTime, int bandHeight,
             platform::RasterOp op, std::int64_t when);
+  // The map for `when` over all of target (a window's fine picture: the map area at device
+  // pixels, its device pixel ratio kept), inverted for NotSrcCopy; the coastline is kept as for
+  // draw. False, drawing nothing, as CrispMapper::draw.
+  bool drawInto(QImage& target, platform::RasterOp op, std::int64_t when);
 
  private:
   CrispMapper mapper_;

@@ -51,16 +51,22 @@ void eachPixelNear(QImage& target, const QRect& area, QPointF p, double reach, P
   }
 }
 
-// The two rings round every marker, 1 px each: black inside, white outside. Returns true for
-// a pixel inside the disc, which the caller paints.
-bool ring(QRgb& pixel, double d, double r) {
+// The two rings round every marker, w px each (1 on a map at its own size): black inside,
+// white outside. Returns true for a pixel inside the disc, which the caller paints.
+bool ring(QRgb& pixel, double d, double r, double w) {
   if (d <= r) return true;
-  if (d <= r + 1.0) {
+  if (d <= r + w) {
     pixel = kBlackRgb;
-  } else if (d <= r + 2.0) {
+  } else if (d <= r + 2.0 * w) {
     pixel = kWhiteRgb;
   }
   return false;
+}
+
+// A marker's radius on area, target pixels, for scale target pixels per map pixel.
+double scaledRadius(const QRect& area, double scale) {
+  if (scale == 1.0) return markerRadius(area.height());
+  return markerRadius(static_cast<int>(std::lround(area.height() / scale))) * scale;
 }
 
 }  // namespace
@@ -178,23 +184,24 @@ QRect markerBounds(const QRect& area, sky::Geo point) {
   return box.intersected(area);
 }
 
-void drawSunMarker(QImage& target, const QRect& area, sky::Geo subsolar) {
-  const double r = markerRadius(area.height());
-  const double dot = std::max(0.75, r / 3.0);
-  eachPixelNear(target, area, pixelOf(subsolar, area.width(), area.height()), r + 2.0,
+void drawSunMarker(QImage& target, const QRect& area, sky::Geo subsolar, double scale) {
+  const double r = scaledRadius(area, scale);
+  const double dot = std::max(0.75 * scale, r / 3.0);
+  eachPixelNear(target, area, pixelOf(subsolar, area.width(), area.height()), r + 2.0 * scale,
                 [&](QRgb& pixel, double dx, double dy) {
                   const double d = std::hypot(dx, dy);
-                  if (ring(pixel, d, r)) pixel = d <= dot ? kBlackRgb : kWhiteRgb;
+                  if (ring(pixel, d, r, scale)) pixel = d <= dot ? kBlackRgb : kWhiteRgb;
                 });
 }
 
-void drawMoonMarker(QImage& target, const QRect& area, sky::Geo sublunar, const sky::MoonPhase& phase) {
-  const double r = markerRadius(area.height());
+void drawMoonMarker(QImage& target, const QRect& area, sky::Geo sublunar, const sky::MoonPhase& phase,
+                    double scale) {
+  const double r = scaledRadius(area, scale);
   const double cosPhaseAngle = 2.0 * std::clamp(phase.illumination, 0.0, 1.0) - 1.0;
   const bool waxing = phase.elongation < 180.0;
-  eachPixelNear(target, area, pixelOf(sublunar, area.width(), area.height()), r + 2.0,
+  eachPixelNear(target, area, pixelOf(sublunar, area.width(), area.height()), r + 2.0 * scale,
                 [&](QRgb& pixel, double dx, double dy) {
-                  if (!ring(pixel, std::hypot(dx, dy), r)) return;
+                  if (!ring(pixel, std::hypot(dx, dy), r, scale)) return;
                   // Half-width of the disc's row; the terminator crosses it at +- w cos i.
                   const double w = std::sqrt(std::max(0.0, r * r - dy * dy));
                   const bool lit = waxing ? dx >= -w * cosPhaseAngle : dx <= w * cosPhaseAngle;

@@ -87,15 +87,18 @@ QRect markerBounds(const QRect& area, sky::Geo point);
 // Draws the Sun's marker into area of target (a 32-bit image): a white disc with a black dot
 // in the middle, ringed black then white, so that it shows on every tone and on a two-colour
 // display, centred on subsolar (degrees). Repeated across the antimeridian when it straddles
-// it; clipped to area.
-void drawSunMarker(QImage& target, const QRect& area, sky::Geo subsolar);
+// it; clipped to area. scale: target pixels per map pixel (a device pixel ratio, at least 1),
+// area being in target pixels: the marker, its rings too, is as large as on a map of area's
+// size / scale, with edges drawn at target pixels.
+void drawSunMarker(QImage& target, const QRect& area, sky::Geo subsolar, double scale = 1.0);
 
 // Draws the Moon's marker at sublunar (degrees) into area of target (a 32-bit image): a disc
 // in its phase, lit part white and dark part black, ringed black then white. The lit part is
 // as seen from the northern hemisphere: on the right while the Moon waxes (elongation below
 // 180 degrees), on the left while it wanes, the terminator an ellipse of half-width
-// r |cos i| (cos i = 2 illumination - 1).
-void drawMoonMarker(QImage& target, const QRect& area, sky::Geo sublunar, const sky::MoonPhase& phase);
+// r |cos i| (cos i = 2 illumination - 1). scale as drawSunMarker's.
+void drawMoonMarker(QImage& target, const QRect& area, sky::Geo sublunar, const sky::MoonPhase& phase,
+                    double scale = 1.0);
 
 // Which layers are on.
 struct SkyLayers {

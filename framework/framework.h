@@ -16,6 +16,7 @@
 // is: there a window's place (Attr.X, Attr.Y, GetWindowRect) is the last one asked for.
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -220,6 +221,19 @@ class TWindow {
   // Shows text (lines separated by '\n') as a tooltip beside the client point p, moving it there
   // when one is shown; an empty text hides it.
   void ShowToolTip(Point p, std::string_view text);
+
+  // Device pixels per client pixel on the window's screen: 1, 2 at 200 %, may be fractional.
+  double DevicePixelRatio() const;
+  // The fine picture: an image shown over the client area with its top left at client point
+  // at, over what the client surface holds, at the image's own device pixel ratio (one image
+  // pixel per device pixel when that is DevicePixelRatio()), for what is finer than a client
+  // pixel. Null when there is none. The framework clears it when the client area's size or the
+  // device pixel ratio changes, before the Paint that follows, so that nothing stale shows.
+  QImage* FinePicture();
+  // Replaces the fine picture (a null image clears it) and shows the change.
+  void SetFinePicture(QImage picture, Point at);
+  // Shows part (client pixels) of the fine picture again after drawing into FinePicture().
+  void ShowFinePart(Rect part);
 
   WindowImpl* impl() const { return impl_.get(); }
 

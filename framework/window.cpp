@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QToolTip>
 #include <QWindow>
+#include <QtMath>
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -241,7 +242,27 @@ Qt::Edges WindowImpl::frameEdges(QPoint p) const {
   return edges;
 }
 
+void WindowImpl::setFine(QImage picture, QPoint at) {
+  const auto covered = [this] {
+    const QSizeF size = fine_.deviceIndependentSize();
+    return QRect(fineAt_, QSize(qCeil(size.width()), qCeil(size.height())));
+  };
+  QRect shown = fine_.isNull() ? QRect() : covered();
+  fine_ = std::move(picture);
+  fineAt_ = at;
+  if (!fine_.isNull()) shown |= covered();
+  if (!shown.isEmpty()) update(shown.translated(clientRect().topLeft()) & clientRect());
+}
+
 void WindowImpl::paintEvent(QPaintEvent* e) {
+  // Another screen (or scale) since the last paint: the fine picture is drawn again at the
+  // new ratio by a whole Paint.
+  const double ratio = devicePixelRatioF();
+  if (ratio != paintedRatio_) {
+    paintedRatio_ = ratio;
+    fine_ = QImage();
+    needsPaint_ = true;
+  }
   if (needsPaint_ && owner_ != nullptr && !backing_.isNull()) {
     needsPaint_ = false;
     backing_.fill(qcolour(background_));
@@ -263,6 +284,11 @@ void WindowImpl::paintEvent(QPaintEvent* e) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
   p.drawImage(border_, border_, backing_);
+  if (!fine_.isNull()) {
+    const QPointF at = QPointF(clientRect().topLeft() + fineAt_);
+    if (e->rect().intersects(QRectF(at, fine_.deviceIndependentSize()).toAlignedRect()))
+      p.drawImage(at, fine_);
+  }
 }
 
 void WindowImpl::resizeEvent(QResizeEvent*) {
@@ -270,6 +296,7 @@ void WindowImpl::resizeEvent(QResizeEvent*) {
   if (backing_.size() != c.size()) {
     backing_ = QImage(c.size(), QImage::Format_RGB32);
     backing_.fill(qcolour(background_));
+    fine_ = QImage();
   }
   invalidate();  // the class redraws the whole window on any resize
   deliver({WM_SIZE, sizeType(), makeLParam(clamp16(c.width()), clamp16(c.height()))});
@@ -603,6 +630,25 @@ void TWindow::ShowToolTip(Point p, std::string_view text) {
   const Point screen = ClientToScreen(p);
   QToolTip::showText(QPoint(screen.x, screen.y) + QPoint(12, 16),
                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), impl_.get());
+}
+
+double TWindow::DevicePixelRatio() const {
+  return impl_ ? impl_->devicePixelRatioF() : 1.0;
+}
+
+QImage* TWindow::FinePicture() {
+  return impl_ && !impl_->fine().isNull() ? &impl_->fine() : nullptr;
+}
+
+void TWindow::SetFinePicture(QImage picture, Point at) {
+  if (impl_) impl_->setFine(std::move(picture), QPoint(at.x, at.y));
+}
+
+void TWindow::ShowFinePart(Rect part) {
+  if (impl_ && part.width() > 0 && part.height() > 0)
+    impl_->update(
+        QRect(part.left, part.top, part.width(), part.height()).translated(impl_->clientRect().topLeft()) &
+        impl_->clientRect());
 }
 
 // ---- Cursors ----------------------------------------------------------------------------------

@@ -39,6 +39,11 @@ class WindowImpl : public QWidget {
   // The client area needs a full Paint before it is next shown (after a resize, at first show).
   void invalidate();
 
+  // The fine picture (TWindow::FinePicture) and its top left, client pixels.
+  QImage& fine() { return fine_; }
+  // Replaces the fine picture and shows what it covered and what it covers now.
+  void setFine(QImage picture, QPoint at);
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -73,6 +78,9 @@ class WindowImpl : public QWidget {
   Cursor classCursor_ = Cursor::Arrow;
   QImage backing_;
   bool needsPaint_ = true;
+  QImage fine_;              // shown over backing_ at its own device pixel ratio; may be null
+  QPoint fineAt_;            // its top left, client pixels
+  double paintedRatio_ = 0;  // device pixel ratio of the last paint; 0 before the first
   std::map<int, QBasicTimer> timers_;
   // Manual resize, where the window system offers none: the edges dragged, and the pointer
   // and geometry when the drag began.

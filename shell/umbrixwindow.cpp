@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -151,19 +152,67 @@ void TUmbrixWindow::DrawImage(platform::Surface& dc) {
   if (!mapBitmap) return;
   const platform::Rect client = GetClientRect();
   const QRect area = toQRect(mapRect());
+  if (drawFine(area)) return;
+  if (FinePicture() != nullptr) SetFinePicture({}, {0, 0});  // the client surface shows the map again
   // The layers in their order: the map (classic, or twilight in its place), the Sun's and the
   // Moon's markers, then the places.
   if (!drawCrisp(dc) && !drawTwilight(dc, area, area))
     clockface::drawImage(dc, client.width(), client.height(), *mapBitmap, showTime != 0, bandHeight, ropCode);
   drawMarkers(dc, area);
+  if (dc.target() != nullptr) drawPlaces(*dc.target(), area);
+}
+
+// The places that are on over map (in target's own coordinates: logical ones for an image with a
+// device pixel ratio, whose painter maps them to its pixels).
+void TUmbrixWindow::drawPlaces(QImage& target, const QRect& map) {
   const bool placesShown = places_.home || places_.dx || !places_.cities.empty();
-  if (placesShown && dc.target() != nullptr && Current != nullptr) {
+  if (!placesShown || Current == nullptr) return;
+  const clockface::Look look =
+      ropCode == platform::RasterOp::SrcCopy ? clockface::Look::Colour : clockface::Look::TwoColour;
+  clockface::drawPlaces(target, map, places_, QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC), look);
+  minuteDrawn_ = Current->now / 60;
+}
+
+// With Crisp Map on and more than one device pixel to a client pixel: the map area drawn in the
+// window's fine picture at device pixels, so that a HiDPI screen shows the coastline at its own
+// resolution: the crisp map (with its own twilight), the markers at device scale (their logical
+// size kept) and the places, all of it on every call, as drawCrisp. The picture is remade when
+// the area's device size or the ratio differs. False, drawing nothing, otherwise or when the
+// map cannot be had at that size: the client surface shows the map then.
+bool TUmbrixWindow::drawFine(const QRect& area) {
+  const double dpr = DevicePixelRatio();
+  if (!extras_.crisp || Current == nullptr || dpr <= 1.0 || area.isEmpty()) return false;
+  // Whole device pixels covering the area (a fractional ratio leaves no client pixel uncovered).
+  const QSize device(static_cast<int>(std::ceil(area.width() * dpr - 1e-6)),
+                     static_cast<int>(std::ceil(area.height() * dpr - 1e-6)));
+  if (device.width() < 2 || device.height() < 2 || device.width() > clockface::kCrispMaxSide ||
+      device.height() > clockface::kCrispMaxSide)
+    return false;
+  if (!crisp_ || crispTwilight_ != extras_.twilight) {
     const clockface::Look look =
-        ropCode == platform::RasterOp::SrcCopy ? clockface::Look::Colour : clockface::Look::TwoColour;
-    clockface::drawPlaces(*dc.target(), area, places_, QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC),
-                          look);
-    minuteDrawn_ = Current->now / 60;
+        ropCode == platform::RasterOp::NotSrcCopy ? clockface::Look::TwoColour : clockface::Look::Colour;
+    crisp_.emplace(
+        clockface::CrispOptions{.coast = true, .land = false, .twilight = extras_.twilight, .look = look});
+    crispTwilight_ = extras_.twilight;
   }
+  QImage* fine = FinePicture();
+  const platform::Point at = {static_cast<std::int16_t>(area.left()), static_cast<std::int16_t>(area.top())};
+  if (fine == nullptr || fine->size() != device || fine->devicePixelRatio() != dpr) {
+    QImage picture(device, QImage::Format_RGB32);
+    if (picture.isNull()) return false;  // out of memory
+    picture.setDevicePixelRatio(dpr);
+    SetFinePicture(std::move(picture), at);
+    fine = FinePicture();
+  }
+  if (fine == nullptr || !crisp_->drawInto(*fine, ropCode, Current->now)) return false;
+  if (skyNow_) {
+    const QRect pixels(QPoint(0, 0), device);
+    if (extras_.sun) clockface::drawSunMarker(*fine, pixels, skyNow_->sun, dpr);
+    if (extras_.moon) clockface::drawMoonMarker(*fine, pixels, skyNow_->moon, skyNow_->phase, dpr);
+  }
+  drawPlaces(*fine, QRect(QPoint(0, 0), area.size()));
+  ShowFinePart({area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+  return true;
 }
 
 platform::Rect TUmbrixWindow::mapRect() const {
