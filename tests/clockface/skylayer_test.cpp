@@ -269,6 +269,44 @@ TEST(Markers, MoonShowsItsPhase) {
   }
 }
 
+// At a device scale (a window's fine picture), a marker covers as much of the map as at scale 1,
+// on small maps too, where the radius is held at its least: its box scales with the picture.
+TEST(Markers, KeepTheirSizeOnTheMapAtADeviceScale) {
+  struct Case {
+    const char* name;
+    int width, height;  // of the map at scale 1
+    double scale;
+  } cases[] = {
+      {"classic map, twice", 640, 320, 2.0},
+      {"small map (least radius), twice", 320, 160, 2.0},
+      {"classic map, three times", 640, 320, 3.0},
+  };
+  sky::MoonPhase half;
+  half.illumination = 0.5;
+  half.elongation = 90.0;
+  const sky::Geo point = {10.0, 20.0};
+  for (const Case& c : cases) {
+    for (const bool moon : {false, true}) {
+      const auto boxAt = [&](double scale) {
+        const int w = static_cast<int>(c.width * scale), h = static_cast<int>(c.height * scale);
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(qRgb(128, 128, 128));
+        if (moon)
+          clockface::drawMoonMarker(img, img.rect(), point, half, scale);
+        else
+          clockface::drawSunMarker(img, img.rect(), point, scale);
+        return marked(img, qRgb(128, 128, 128)).box;
+      };
+      const QRect one = boxAt(1.0), scaled = boxAt(c.scale);
+      const char* which = moon ? "moon" : "sun";
+      ASSERT_FALSE(one.isEmpty()) << c.name << ", " << which;
+      EXPECT_NEAR(scaled.width(), one.width() * c.scale, c.scale) << c.name << ", " << which;
+      EXPECT_NEAR(scaled.height(), one.height() * c.scale, c.scale) << c.name << ", " << which;
+      EXPECT_NEAR(scaled.center().x(), one.center().x() * c.scale, c.scale) << c.name << ", " << which;
+    }
+  }
+}
+
 // drawSky puts the twilight picture over the map area, inverted when the copy is NotSrcCopy
 // (two-colour display), and draws nothing when no layer is on.
 TEST(DrawSky, TwilightPictureCopiedWithTheDisplaysOperation) {
