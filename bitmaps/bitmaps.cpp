@@ -20,15 +20,31 @@ void PaintTo(platform::Surface& surface, int16_t right, int16_t bottom, platform
   surface.selectBrush(previous);
 }
 
-void renderCoastline(platform::Surface& surface) {
-  PaintTo(surface, kMapWidth, kMapHeight, platform::kBlack);
+namespace {
+
+// The bitmap's pixels in order, each through set(x, y, colour): a zero byte (eight black
+// pixels, already painted) is skipped.
+template <class Set>
+void setCoastPixels(Set set) {
   for (int y = 0; y < kMapHeight; ++y) {
     for (int i = 0; i < kMapBytesPerRow; ++i) {
       const unsigned b = large_map_bits[kMapBytesPerRow * y + i];
       if (b == 0) continue;
-      for (int j = 0; j < 8; ++j) {
-        surface.setPixel(8 * i + j, y, ((b >> j) & 1u) != 0 ? platform::kWhite : platform::kBlack);
-      }
+      for (int j = 0; j < 8; ++j)
+        set(8 * i + j, y, ((b >> j) & 1u) != 0 ? platform::kWhite : platform::kBlack);
     }
   }
+}
+
+}  // namespace
+
+// A monochrome raster is written through its direct pixel access (tens of thousands of
+// pixels; the surface's own calls cost several times the write each), anything else through
+// the surface's pixel calls.
+void renderCoastline(platform::Surface& surface) {
+  PaintTo(surface, kMapWidth, kMapHeight, platform::kBlack);
+  if (auto mono = surface.monoPixels())
+    setCoastPixels([&](int x, int y, platform::Colour c) { mono->set(x, y, c); });
+  else
+    setCoastPixels([&](int x, int y, platform::Colour c) { surface.setPixel(x, y, c); });
 }

@@ -14,10 +14,11 @@ bool bitOf(int x, int y) {
   return ((large_map_bits[kMapBytesPerRow * y + x / 8] >> (x % 8)) & 1) != 0;
 }
 
-// Records every pixel write and passes it on to the attached raster.
+// Records every pixel write and passes it on to r's image. It draws into the image directly,
+// with no raster attached, so that every write goes through setPixel.
 class CountingSurface : public Surface {
  public:
-  explicit CountingSurface(Raster* r) { attach(r); }
+  explicit CountingSurface(Raster* r) : Surface(&r->image()) {}
   void setPixel(int x, int y, Colour c) override {
     ++writes;
     Surface::setPixel(x, y, c);
