@@ -188,13 +188,7 @@ bool TUmbrixWindow::drawFine(const QRect& area) {
   if (device.width() < 2 || device.height() < 2 || device.width() > clockface::kCrispMaxSide ||
       device.height() > clockface::kCrispMaxSide)
     return false;
-  if (!crisp_ || crispTwilight_ != extras_.twilight) {
-    const clockface::Look look =
-        ropCode == platform::RasterOp::NotSrcCopy ? clockface::Look::TwoColour : clockface::Look::Colour;
-    crisp_.emplace(
-        clockface::CrispOptions{.coast = true, .land = false, .twilight = extras_.twilight, .look = look});
-    crispTwilight_ = extras_.twilight;
-  }
+  clockface::CrispImage& crisp = crispImage();
   QImage* fine = FinePicture();
   const platform::Point at = {static_cast<std::int16_t>(area.left()), static_cast<std::int16_t>(area.top())};
   if (fine == nullptr || fine->size() != device || fine->devicePixelRatio() != dpr) {
@@ -204,7 +198,7 @@ bool TUmbrixWindow::drawFine(const QRect& area) {
     SetFinePicture(std::move(picture), at);
     fine = FinePicture();
   }
-  if (fine == nullptr || !crisp_->drawInto(*fine, ropCode, Current->now)) return false;
+  if (fine == nullptr || !crisp.drawInto(*fine, ropCode, Current->now)) return false;
   if (skyNow_) {
     const QRect pixels(QPoint(0, 0), device);
     if (extras_.sun) clockface::drawSunMarker(*fine, pixels, skyNow_->sun, dpr);
@@ -286,13 +280,8 @@ bool TUmbrixWindow::redrawSkyChanges(platform::Surface& dc, const std::optional<
   return true;
 }
 
-// With Crisp Map on: the map at the client area's size above the band, in the device pixels of
-// dc's target, for the clock's instant; with twilight on too, the crisp map's own twilight
-// classes in place of the twilight picture. The coastline is drawn again only when the size
-// changes; the lit region on every call (the 10 s cadence, a resize, an expose). False,
-// drawing nothing, while it is off or when the map cannot be had (the classic map shows).
-bool TUmbrixWindow::drawCrisp(platform::Surface& dc) {
-  if (!extras_.crisp || Current == nullptr) return false;
+// The crisp map's drawer, made again when the twilight switch has changed since it was made.
+clockface::CrispImage& TUmbrixWindow::crispImage() {
   if (!crisp_ || crispTwilight_ != extras_.twilight) {
     const clockface::Look look =
         ropCode == platform::RasterOp::NotSrcCopy ? clockface::Look::TwoColour : clockface::Look::Colour;
@@ -300,8 +289,19 @@ bool TUmbrixWindow::drawCrisp(platform::Surface& dc) {
         clockface::CrispOptions{.coast = true, .land = false, .twilight = extras_.twilight, .look = look});
     crispTwilight_ = extras_.twilight;
   }
+  return *crisp_;
+}
+
+// With Crisp Map on: the map at the client area's size above the band, in the device pixels of
+// dc's target, for the clock's instant; with twilight on too, the crisp map's own twilight
+// classes in place of the twilight picture. The coastline is drawn again only when the size
+// changes; the lit region on every call (the 10 s cadence, a resize, an expose). False,
+// drawing nothing, while it is off or when the map cannot be had (the classic map shows).
+bool TUmbrixWindow::drawCrisp(platform::Surface& dc) {
+  if (!extras_.crisp || Current == nullptr) return false;
   const platform::Rect client = GetClientRect();
-  return crisp_->draw(dc, client.width(), client.height(), showTime != 0, bandHeight, ropCode, Current->now);
+  return crispImage().draw(dc, client.width(), client.height(), showTime != 0, bandHeight, ropCode,
+                           Current->now);
 }
 
 void TUmbrixWindow::DrawText(platform::Surface& dc) {

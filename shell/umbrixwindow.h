@@ -114,6 +114,7 @@ class TUmbrixWindow : public platform::TWindow {
   bool redrawSkyChanges(platform::Surface& dc, const std::optional<SkyNow>& before);
   // The crisp map over the map area, in place of the classic one; see umbrixwindow.cpp.
   bool drawCrisp(platform::Surface& dc);
+  clockface::CrispImage& crispImage();
   // The crisp map in the fine picture at the device pixel ratio; see umbrixwindow.cpp.
   bool drawFine(const QRect& area);
   void drawPlaces(QImage& target, const QRect& map);
