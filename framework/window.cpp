@@ -251,7 +251,7 @@ void WindowImpl::setFine(QImage picture, QPoint at) {
   fine_ = std::move(picture);
   fineAt_ = at;
   if (!fine_.isNull()) shown |= covered();
-  if (!shown.isEmpty()) update(shown.translated(clientRect().topLeft()) & clientRect());
+  if (!shown.isEmpty()) showClientPart(shown);
 }
 
 void WindowImpl::paintEvent(QPaintEvent* e) {
@@ -599,8 +599,7 @@ void TWindow::ReleaseDC(std::unique_ptr<Surface> dc) {
   // whole window for it would be most of the running clock's cost.
   const QRect drawn = dc->drawnRect();
   dc.reset();
-  if (impl_ && !drawn.isEmpty())
-    impl_->update(drawn.translated(impl_->clientRect().topLeft()) & impl_->clientRect());
+  if (impl_ && !drawn.isEmpty()) impl_->showClientPart(drawn);
 }
 
 void TWindow::PostMessage(Message msg) {
@@ -646,9 +645,7 @@ void TWindow::SetFinePicture(QImage picture, Point at) {
 
 void TWindow::ShowFinePart(Rect part) {
   if (impl_ && part.width() > 0 && part.height() > 0)
-    impl_->update(
-        QRect(part.left, part.top, part.width(), part.height()).translated(impl_->clientRect().topLeft()) &
-        impl_->clientRect());
+    impl_->showClientPart(QRect(part.left, part.top, part.width(), part.height()));
 }
 
 // ---- Cursors ----------------------------------------------------------------------------------

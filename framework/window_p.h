@@ -38,6 +38,8 @@ class WindowImpl : public QWidget {
 
   // The client area needs a full Paint before it is next shown (after a resize, at first show).
   void invalidate();
+  // Shows part of the client area (client pixels) again, what lies inside it.
+  void showClientPart(const QRect& part) { update(part.translated(clientRect().topLeft()) & clientRect()); }
 
   // The fine picture (TWindow::FinePicture) and its top left, client pixels.
   QImage& fine() { return fine_; }
