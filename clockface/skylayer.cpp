@@ -65,7 +65,6 @@ bool ring(QRgb& pixel, double d, double r, double w) {
 
 // A marker's radius on area, target pixels, for scale target pixels per map pixel.
 double scaledRadius(const QRect& area, double scale) {
-  if (scale == 1.0) return markerRadius(area.height());
   return markerRadius(static_cast<int>(std::lround(area.height() / scale))) * scale;
 }
 
