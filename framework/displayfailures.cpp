@@ -195,6 +195,11 @@ void holdStartOutput() {
 
 void releaseStartOutput() {
   if (!reporter.starting) return;
+  // A plugin that started without a screen (linuxfb without a framebuffer it may use) leaves
+  // nothing to show a window on: Qt would abort at the first window.
+  if (QGuiApplication::screens().isEmpty())
+    fail("the Qt platform plugin \"" + QGuiApplication::platformName().toStdString() +
+         "\" found no screen; set QT_QPA_PLATFORM to xcb or wayland");
   reporter.starting = false;
   if (reporter.held >= 0) {
     ::dup2(reporter.stderrCopy, STDERR_FILENO);

@@ -409,9 +409,10 @@ class TApplication {
 };
 
 // From this call on, a window system that cannot be started (no such platform plugin, no
-// display, a server that refuses the connection) or a display connection lost while running
-// ends the process at once with exit status 1 and one line "<program>: <what failed>; <what to
-// do>" on the standard error stream, instead of Qt's abort and its several lines. While a
+// display, a server that refuses the connection, a plugin without a screen) or a display
+// connection lost while running ends the process at once with exit status 1 and one line
+// "<program>: <what failed>; <what to do>" on the standard error stream, instead of Qt's abort
+// and its several lines. While a
 // TApplication makes its QApplication, everything else written to the standard error stream
 // is held back and written once the application exists. Call before making the TApplication.
 void ReportDisplayFailures(std::string_view program);

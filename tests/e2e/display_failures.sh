@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # umbrixwin ($1) where the window system cannot be had: no display named, one named that is not
-# running, a platform plugin that does not exist or is not installed, an X server that refuses
-# the connection, and an X server or a Wayland compositor that goes away while the clock runs.
+# running, a platform plugin that does not exist, is not installed or finds no screen, an X
+# server that refuses the connection, and an X server or a Wayland compositor that goes away
+# while the clock runs.
 # Each must end with status 1 (not Qt's abort, 134) and exactly one line on the standard error
 # stream, which names what failed and what to do. The X server cases need Xvfb and xauth, the
 # lost compositor weston; each is skipped with a message without them.
@@ -84,6 +85,12 @@ check "X11 asked for, no DISPLAY" "no X display named" QT_QPA_PLATFORM=xcb WAYLA
 check "no compositor at WAYLAND_DISPLAY" "no Wayland compositor at umbrixwin-none" \
   QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=umbrixwin-none
 check "platform plugin that does not exist" 'no Qt platform plugin "bogus"' QT_QPA_PLATFORM=bogus
+# The frame buffer plugin where no frame buffer may be opened: it starts, with no screen.
+if [[ -r /dev/fb0 && -w /dev/fb0 ]]; then
+  echo "skip the plugin without a screen: this machine has a frame buffer"
+else
+  check "platform plugin without a screen" 'platform plugin "linuxfb" found no screen' QT_QPA_PLATFORM=linuxfb
+fi
 
 # A Qt whose plugin folder has only the X11 plugin, as on a system without qt6-wayland: a
 # copy of the program beside a qt.conf that points Qt at that folder.
