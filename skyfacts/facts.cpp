@@ -146,8 +146,12 @@ std::string jsonTime(const std::optional<double>& t) {
   return t ? "\"" + isoUtc(*t) + "\"" : "null";
 }
 
+// The clock time in zone; in the C library's local time (TZ as it reads it) when zone is not
+// valid, as QTimeZone::systemTimeZone() is for a TZ that Qt does not know (an unknown name,
+// which the C library takes as UTC, or a path to a zone file).
 std::string localTime(double t, const QTimeZone& zone) {
-  const QDateTime dt = QDateTime::fromSecsSinceEpoch(wholeSeconds(t), zone);
+  const QDateTime dt = zone.isValid() ? QDateTime::fromSecsSinceEpoch(wholeSeconds(t), zone)
+                                      : QDateTime::fromSecsSinceEpoch(wholeSeconds(t), Qt::LocalTime);
   return (dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + dt.timeZoneAbbreviation()).toStdString();
 }
 

@@ -69,7 +69,8 @@ Facts factsFor(const Request& request);
 // bearings to 10^-6 degree in [0, 360)). Ends with a newline.
 std::string toJson(const Facts& facts);
 
-// A short table for people, instants as local clock time in zone. Ends with a newline.
+// A short table for people, instants as local clock time in zone, or in the C library's local
+// time when zone is not valid. Ends with a newline.
 std::string toTable(const Facts& facts, const QTimeZone& zone);
 
 std::string helpText();

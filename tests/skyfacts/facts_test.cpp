@@ -365,4 +365,31 @@ TEST(Program, RunsAsAUserWould) {
   }
 }
 
+// A TZ that the C library reads but Qt's zone database does not (an unknown name, taken as
+// UTC under that abbreviation, or a path to a zone file) still gives every clock time.
+TEST(Program, TableInAZoneQtDoesNotKnow) {
+  const struct {
+    const char* tz;
+    const char* time;  // the Time row's clock time for 2026-06-21T12:00:00Z
+  } cases[] = {{"Nowhere/Atall", "2026-06-21 12:00:00 Nowhere"},
+               {"/usr/share/zoneinfo/Europe/Berlin", "2026-06-21 14:00:00 CEST"}};
+  for (const auto& c : cases) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), QString::fromLatin1(c.tz));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(UMBRIXWIN_SKY), {"52.52,13.405", "--at", "@1782043200"});
+    ASSERT_TRUE(p.waitForFinished(30000)) << c.tz;
+    const std::string out = p.readAllStandardOutput().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << c.tz;
+    EXPECT_NE(out.find(std::string("Time               ") + c.time + "  (2026-06-21T12:00:00Z)\n"),
+              std::string::npos)
+        << c.tz << "\n"
+        << out;
+    // Every event of the day has its clock time: none is left blank.
+    EXPECT_EQ(out.find("Sunrise            \n"), std::string::npos) << c.tz << "\n" << out;
+    EXPECT_NE(out.find("Sunrise            2026-06-21 "), std::string::npos) << c.tz << "\n" << out;
+  }
+}
+
 }  // namespace
