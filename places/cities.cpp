@@ -112,6 +112,7 @@ std::optional<CityTable> CityTable::fromTsv(QByteArrayView text, QString* error)
     const QString ascii = foldName(c.ascii);
     table.byName_[name].push_back(row);
     if (ascii != name) table.byName_[ascii].push_back(row);
+    table.longestKey_ = std::max({table.longestKey_, name.size(), ascii.size()});
   }
   return table;
 }
@@ -169,6 +170,10 @@ QStringList CityTable::closestNames(const QString& folded, const QString& countr
   // (distance, row) of the best candidates so far, sorted; a key's candidate is its most
   // populous city in the country asked for.
   std::vector<std::pair<int, uint32_t>> best;
+  // Against a query over twice the longest name, every name is more than half the query's
+  // letters away: none is close, and the edit distances would cost the query's length times
+  // the table's size (minutes for a profile value of a megabyte).
+  if (folded.size() > 2 * longestKey_) return {};
   int limit = std::max<int>(3, static_cast<int>(folded.size()));
   for (auto it = byName_.cbegin(); it != byName_.cend(); ++it) {
     const uint32_t row = mostPopulous(it.value(), country);

@@ -48,6 +48,7 @@ class CityTable {
   //          allowed), compared with foldName against each city's name and ASCII name
   // Returns the most populous city matching; otherwise an error such as
   //   no city named "Pariss" (closest: Paris FR, Parit MY, Paris US)
+  // (no closest names for a query more than twice as long as the longest name).
   // An empty query is an error too.
   CityMatch find(QStringView query) const;
 
@@ -72,6 +73,7 @@ class CityTable {
 
   std::vector<City> cities_;
   QHash<QString, std::vector<uint32_t>> byName_;  // folded name or ASCII name -> rows, table order
+  qsizetype longestKey_ = 0;                      // UTF-16 units of the longest key of byName_
 };
 
 }  // namespace places

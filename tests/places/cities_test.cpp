@@ -63,6 +63,15 @@ TEST(CityTable, NoMatchNamesWhatAndTheClosest) {
   }
 }
 
+// A query far longer than any name (a pasted text, a corrupted profile value) is close to none:
+// the lookup offers no names, and so does not spend the query's length times the table's size.
+TEST(CityTable, NoClosestNamesForAQueryFarLongerThanAnyName) {
+  const QString query(200, u'x');
+  const auto m = CityTable::shipped().find(query);
+  EXPECT_FALSE(m.city);
+  EXPECT_EQ(m.error, QStringLiteral("no city named \"%1\"").arg(query));
+}
+
 // A small table: rows out of population order, a name that is another city's ASCII name.
 TEST(CityTable, MostPopulousWinsWhateverTheRowOrder) {
   const char* tsv =
