@@ -1,5 +1,6 @@
 #include "shell/commandline.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,7 +31,12 @@ std::vector<cli::Option> optionTable(ClockOptions& o) {
         {.names = {t.option}, .valueName = t.valueName, .help = t.help, .take = [&o, &t](std::string_view v) {
            const std::string error = placesError(t, v);
            if (!error.empty()) return error;
-           o.extras.*t.field = std::string(v);
+           // A line break ("$(cat list)") is white space to the parser, as a space is, but no
+           // profile line can hold it: kept as a space, so that Save can write the text.
+           std::string text(v);
+           std::replace_if(
+               text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+           o.extras.*t.field = std::move(text);
            if (t.switchesOn != nullptr) o.extras.*t.switchesOn = true;
            return std::string();
          }});

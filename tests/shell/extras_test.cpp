@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "places/place.h"
 #include "resources/resources.h"
 #include "shell/commandline.h"
+#include "shell/settings.h"
 #include "shell/umbrixwindow.h"
 #include "shell_app.h"
 #include "shell_fixture.h"
@@ -184,6 +186,27 @@ TEST(ExtrasOptions, PlacesAreCheckedOnTheCommandLine) {
     EXPECT_TRUE(line.options.extras.cityClocks) << "--cities switches the city clocks on";
     EXPECT_EQ(line.options.extras.cities, "Tokyo,Paris,FR");
   }
+}
+
+// A text given with line breaks (a list read from a file, "$(cat cities)") is good for the
+// parser, which takes them for spaces; Save writes it, and it reads back as the same places.
+TEST(ExtrasOptions, TextsWithLineBreaksAreSavedAndReadBack) {
+  char prog[] = "umbrixwin", home[] = "--home", homeValue[] = "Tokyo\r\n", cities[] = "--cities",
+       citiesValue[] = "Paris,\nNew\nYork City,\nLondon\n";
+  char* argv[] = {prog, home, homeValue, cities, citiesValue, nullptr};
+  const shell::CommandLine line = shell::parseCommandLine(5, argv);
+  ASSERT_FALSE(line.exitNow.has_value());
+  clearProfile();
+  const platform::ProfileWriteResult result =
+      saveSettings({1, 2, 3, 4, 1}, extrasToSave(line.options.extras, userfiles::IniText()));
+  ASSERT_TRUE(result.ok) << result.reason;
+  const Extras back = readExtras(userfiles::IniText(profileText()), {});
+  const places::PlaceParse homeBack = places::parsePlace(QString::fromStdString(back.home));
+  ASSERT_TRUE(homeBack.place.has_value()) << back.home;
+  EXPECT_EQ(homeBack.place->city->name.toStdString(), "Tokyo");
+  const places::CityListParse citiesBack = places::parseCityList(QString::fromStdString(back.cities));
+  ASSERT_EQ(citiesBack.cities.size(), 3u) << back.cities << ": " << citiesBack.error.toStdString();
+  EXPECT_EQ(citiesBack.cities[1].name.toStdString(), "New York City");
 }
 
 // Every menu command has a number of its own: a switch sharing one with another command would
