@@ -262,13 +262,16 @@ void TUmbrixWindow::drawMarkers(platform::Surface& dc, const QRect& area) {
 
 // After a map update with twilight on and its picture at the area's size: brings the picture
 // up to date and shows only what changed, the pixels whose class changed and the markers'
-// old and new boxes. False when the whole map is to be drawn instead.
+// old and new boxes. False when the whole map is to be drawn instead, as it is (from the updated
+// picture) while places are shown: they lie over the twilight, and copying the changed pixels
+// alone would wipe them there.
 bool TUmbrixWindow::redrawSkyChanges(platform::Surface& dc, const std::optional<SkyNow>& before) {
   const QRect area = toQRect(mapRect());
   if (extras_.crisp || !extras_.twilight || !before || !skyNow_ || !twilight_.raster() ||
       twilight_.width() != area.width() || twilight_.height() != area.height())
     return false;
   twilightPixels_ = twilight_.update(skyNow_->sun);
+  if (places_.home || places_.dx || !places_.cities.empty()) return false;
   QRect dirty = twilight_.changedRect().translated(area.topLeft());
   if (extras_.sun)
     dirty |= clockface::markerBounds(area, before->sun) | clockface::markerBounds(area, skyNow_->sun);

@@ -86,6 +86,29 @@ TEST_F(SkyWindow, MapUpdateRedrawsOnlyWhatChangedAndShowsAFreshPicture) {
   }
 }
 
+// The places are drawn over the twilight: a map update with places shown leaves them whole,
+// where the twilight changed (the long path crosses both terminators) and in the markers' boxes.
+TEST_F(SkyWindow, MapUpdateKeepsThePlacesOverTheTwilight) {
+  Extras e = sky(true, true, true);
+  e.home = "0,-100";
+  e.dx = "0,100";
+  e.greatCircle = true;
+  const std::int64_t t0 = 1782043200;  // 2026-06-21 12:00 UTC
+  for (const bool twoColour : {false, true}) {
+    fakeNow = t0;
+    Window w(e, twoColour);
+    w.tick();
+    fakeNow = t0 + 600;
+    w.tickToMapUpdate();
+    Window fresh(e, twoColour);
+    fresh.tick();
+    const QImage got = w.shown();
+    const QRect area = clockface::mapArea(got.width(), got.height(), true, clockface::unscaledBandHeight());
+    EXPECT_EQ(differing(got.copy(area), fresh.shown().copy(area)), 0)
+        << (twoColour ? "two-colour" : "colour") << ": differing pixels against a fresh window";
+  }
+}
+
 // Each sky layer switched on from the menu shows at once; all of them off again, the map is
 // the classic one exactly; twilight switched on later shows its own instant. The two-colour
 // twilight is stipples: black and white only.
