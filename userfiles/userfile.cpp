@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -86,10 +87,18 @@ int writeAll(int fd, std::string_view bytes) {
 // 0666 like any new file: the umask then gives a new profile the user's usual permissions.
 int makeTemporary(const std::string& target, std::string& name) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  // A NAME near the longest a folder takes would make the temporary name too long: it is cut
+  // (at a UTF-8 character's start) so that the dot and the suffix fit.
+  std::string base = nameOf(target);
+  if (base.size() > NAME_MAX - 8) {
+    std::size_t cut = NAME_MAX - 8;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base.resize(cut);
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string suffix(6, 'x');
     for (char& c : suffix) c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-    name = folderOf(target) + "/." + nameOf(target) + "." + suffix;
+    name = folderOf(target) + "/." + base + "." + suffix;
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

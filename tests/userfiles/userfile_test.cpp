@@ -163,6 +163,22 @@ TEST_F(UserFile, EditMakesTheFolderOrSaysWhyNot) {
   EXPECT_NE(refused.reason.find("not a directory"), std::string::npos) << refused.reason;
 }
 
+// A file whose name is as long as a folder takes (255 bytes) is replaced too, whether its name
+// is cut for the temporary file between letters or inside a character of several bytes.
+TEST_F(UserFile, ANameOfTheLongestLengthIsReplacedToo) {
+  for (const std::string& name :
+       {std::string(251, 'a') + ".ini", std::string(236, 'a') + "\u20ac\u20ac\u20ac\u20ac\u20ac.ini"}) {
+    ASSERT_EQ(name.size(), 255u);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const fs::path path = dir_ / name;
+    spit(path, "old");
+    EXPECT_EQ(userfiles::replaceAtomically(path.string(), "new"), "") << name;
+    EXPECT_EQ(slurp(path), "new");
+    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{name}) << "nothing left beside";
+  }
+}
+
 // A write that fails midway (here at a file size limit, as at a full disk) keeps the old file
 // byte for byte, leaves no temporary file, and gives the system's reason.
 TEST_F(UserFile, AFailedWriteKeepsTheOldFileAndSaysWhy) {
