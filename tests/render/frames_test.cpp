@@ -139,6 +139,17 @@ TEST(WriteFileAtomically, ReplacesRegularFilesKeepingTheirModeAndLeavesOthersAlo
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "four");
 
+  // Names as long as a folder takes, cut for the temporary file between letters or inside a
+  // character of several bytes.
+  for (const std::string& name :
+       {std::string(251, 'a') + ".png", std::string(236, 'a') + "\u20ac\u20ac\u20ac\u20ac\u20ac.png"}) {
+    ASSERT_EQ(name.size(), 255u);
+    const std::string path = dir.path().toStdString() + "/" + name;
+    EXPECT_TRUE(render::writeFileAtomically(path, "long", &error)) << error;
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+    ::unlink(path.c_str());
+  }
+
   const std::string fifo = (dir.path() + "/fifo").toStdString();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string folder = (dir.path() + "/folder").toStdString();
