@@ -296,9 +296,12 @@ bool checkFrameNames(std::int64_t count, const FramePattern& pattern, std::strin
       }
       continue;
     }
-    const bool absent = errno == ENOENT;
+    if (errno != ENOENT) {  // a name too long, a folder that may not be searched, a loop of links
+      *error = systemError("write", name);
+      return false;
+    }
     const QString folder = QFileInfo(QString::fromStdString(name)).absolutePath();
-    if (!absent || !QFileInfo(folder).isDir()) {
+    if (!QFileInfo(folder).isDir()) {
       *error = "cannot write '" + name + "': no folder " + folder.toStdString();
       return false;
     }

@@ -277,6 +277,29 @@ TEST(WriteFrames, StopsAtTheFirstFailureKeepingTheFramesBefore) {
   EXPECT_EQ(entries(other.path()), QStringList({"g-4.png"})) << "frames written before the check failed";
 }
 
+// A frame name that cannot be written is refused before anything is drawn, with the reason
+// that holds: a missing folder, or what the system says of the name.
+TEST(CheckFrameNames, SaysWhyANameCannotBeWritten) {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  std::string error;
+  ASSERT_TRUE(render::writeFileAtomically(root + "/plain", "x", &error)) << error;
+  const struct {
+    std::string pattern;
+    std::string says;
+  } cases[] = {
+      {root + "/gone/f%d.png", "no folder " + root + "/gone"},
+      {root + "/" + std::string(300, 'a') + "%d.png", "File name too long"},
+      {root + "/plain/f%d.png", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    const auto pattern = FramePattern::parse(c.pattern, &error);
+    ASSERT_TRUE(pattern) << error;
+    EXPECT_FALSE(render::checkFrameNames(2, *pattern, &error)) << c.pattern;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
 TEST(RunFrames, WritesTheSingleRendersOrNothingAtAll) {
   render::PictureKind kind;
   kind.width = 480;
