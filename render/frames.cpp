@@ -401,9 +401,12 @@ int watchFile(const std::string& path, std::chrono::milliseconds period, const D
   const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
   QImage last;
   auto next = Clock::now();
-  for (;;) {
+  for (bool first = true;; first = false) {
     if (!QDir(folder).exists()) {
-      *error = "the folder of '" + path + "' is gone";
+      // A folder missing at the start was never there: "gone" would send the user looking for
+      // who removed it.
+      *error = first ? "cannot write '" + path + "': no folder " + folder.toStdString()
+                     : "the folder of '" + path + "' is gone";
       return 2;
     }
     const QImage picture = draw(now());

@@ -440,6 +440,15 @@ TEST(WatchFile, ExitsTwoWhenTheFolderGoesOrTheFileIsNoRegularFile) {
   ASSERT_TRUE(QDir(sub).removeRecursively());
   EXPECT_EQ(exitStatusOf(pid), 2);
 
+  // A folder that was never there is not said to be gone.
+  std::string error;
+  const std::string never = (dir.path() + "/never/w.png").toStdString();
+  EXPECT_EQ(render::watchFile(
+                never, std::chrono::milliseconds(40), [](std::int64_t) { return stripe(0); },
+                [] { return std::int64_t{0}; }, &error),
+            2);
+  EXPECT_EQ(error, "cannot write '" + never + "': no folder " + (dir.path() + "/never").toStdString());
+
   const std::string fifo = (dir.path() + "/fifo").toStdString();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(exitStatusOf(startWatch(fifo, 1)), 2) << "a FIFO is neither replaced nor opened";
