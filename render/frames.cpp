@@ -350,7 +350,7 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
   for (std::size_t k = 0; k < instants.size() && !failed; ++k) {
     QImage picture = draw(instants[k]);
     if (picture.isNull()) {
-      result.error = "cannot draw frame " + std::to_string(k);
+      result.error = "cannot draw frame " + std::to_string(k) + ": not enough memory";
       break;
     }
     if (k == 0) {
@@ -411,7 +411,7 @@ int watchFile(const std::string& path, std::chrono::milliseconds period, const D
     }
     const QImage picture = draw(now());
     if (picture.isNull()) {
-      *error = "cannot draw the picture";
+      *error = "cannot draw the picture: not enough memory";
       return 2;
     }
     // Also when the file went away (a user's clean-up): the desktop shows what is there.

@@ -29,7 +29,8 @@ inline constexpr std::int64_t kMinWatchSeconds = 10;
 // a fifth smaller; level 9 takes 40 times as long.
 inline constexpr int kFrameZlibLevel = 1;
 
-// The picture for an instant (seconds since 1970); a null image when it cannot be drawn.
+// The picture for an instant (seconds since 1970); a null image when the memory for it cannot
+// be had.
 using DrawFunction = std::function<QImage(std::int64_t)>;
 
 // DURATION: a positive whole number followed by s, m, h or d ("90s", "10m", "1h", "1d"), in

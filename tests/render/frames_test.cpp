@@ -255,7 +255,7 @@ TEST(WriteFrames, StopsAtTheFirstFailureKeepingTheFramesBefore) {
   const auto failAt4 = [](std::int64_t when) { return when == 4 ? QImage() : stripe(when); };
   const auto result = render::writeFrames(instants, *pattern, failAt4, {2, 1, nullptr});
   EXPECT_EQ(result.written, 3);
-  EXPECT_EQ(result.error, "cannot draw frame 3");
+  EXPECT_EQ(result.error, "cannot draw frame 3: not enough memory");
   EXPECT_EQ(entries(dir.path()), QStringList({"f-0.png", "f-1.png", "f-2.png"}));
 
   // Names that cannot be written are found before any frame is: a missing folder, and a
@@ -448,6 +448,10 @@ TEST(WatchFile, ExitsTwoWhenTheFolderGoesOrTheFileIsNoRegularFile) {
                 [] { return std::int64_t{0}; }, &error),
             2);
   EXPECT_EQ(error, "cannot write '" + never + "': no folder " + (dir.path() + "/never").toStdString());
+  EXPECT_EQ(render::watchFile((dir.path() + "/w.png").toStdString(), std::chrono::milliseconds(40),
+                              [](std::int64_t) { return QImage(); }, [] { return std::int64_t{0}; }, &error),
+            2);
+  EXPECT_EQ(error, "cannot draw the picture: not enough memory");
 
   const std::string fifo = (dir.path() + "/fifo").toStdString();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
