@@ -247,11 +247,8 @@ bool AtomicFile::prepare(const QByteArray& bytes, std::string* error) {
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     const std::string suffix = "." + std::to_string(::getpid()) + "." + std::to_string(serial++) + ".tmp";
-    // A base near the longest name a folder takes is cut (at a UTF-8 character's start) so that
-    // the dot and the suffix fit in one name.
-    std::size_t keep = std::min(base.size(), NAME_MAX - 1 - suffix.size());
-    while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
-    temporary_ = folder + "." + base.substr(0, keep) + suffix;
+    // The dot before the base and the suffix after it must fit in one name.
+    temporary_ = folder + "." + userfiles::cutName(base, NAME_MAX - 1 - suffix.size()) + suffix;
     // 0666: the umask applies, as to any new file.
     fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;

@@ -87,14 +87,8 @@ int writeAll(int fd, std::string_view bytes) {
 // 0666 like any new file: the umask then gives a new profile the user's usual permissions.
 int makeTemporary(const std::string& target, std::string& name) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  // A NAME near the longest a folder takes would make the temporary name too long: it is cut
-  // (at a UTF-8 character's start) so that the dot and the suffix fit.
-  std::string base = nameOf(target);
-  if (base.size() > NAME_MAX - 8) {
-    std::size_t cut = NAME_MAX - 8;
-    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-    base.resize(cut);
-  }
+  // The dot before NAME and the suffix after it must fit in one name.
+  const std::string base = cutName(nameOf(target), NAME_MAX - 8);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string suffix(6, 'x');
     for (char& c : suffix) c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
@@ -218,6 +212,12 @@ TextFile readTextFile(const std::string& path, std::size_t maxBytes) {
   f.exists = true;
   f.bytes = std::move(bytes);
   return f;
+}
+
+std::string cutName(std::string_view name, std::size_t room) {
+  if (name.size() <= room) return std::string(name);
+  while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80) --room;
+  return std::string(name.substr(0, room));
 }
 
 std::string replaceAtomically(const std::string& path, std::string_view bytes) {

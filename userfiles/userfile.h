@@ -61,6 +61,10 @@ TextFile readTextFile(const std::string& path, std::size_t maxBytes = kMaxTextBy
 // folder must exist. Empty when done, else the reason; the temporary file is then removed.
 std::string replaceAtomically(const std::string& path, std::string_view bytes);
 
+// A file name cut to at most room bytes at a UTF-8 character's start: the part of NAME that a
+// temporary name beside NAME keeps when NAME is near the longest name a folder takes.
+std::string cutName(std::string_view name, std::size_t room);
+
 // An exclusive lock between processes, named by a lock file: flock() on lockPath, which the
 // kernel releases when the holder dies, so a killed holder never leaves a lock that counts. The
 // holder writes its process id, program and host into the file, one a line, as Qt's QLockFile
