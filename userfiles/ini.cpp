@@ -241,8 +241,6 @@ std::string withIniEntries(std::string_view text, std::span<const IniEntry> entr
 
 EditResult editIniFile(const std::string& path, std::span<const IniEntry> entries,
                        std::chrono::milliseconds lockTimeout) {
-  for (const IniEntry& e : entries)
-    if (std::string p = iniEntryProblem(e); !p.empty()) return {false, p};
   std::string reason;
   const std::string target = resolveLinks(path, reason);
   if (target.empty()) return {false, reason};
@@ -256,7 +254,18 @@ EditResult editIniFile(const std::string& path, std::span<const IniEntry> entrie
   // Read again under the lock: another process may have written since this one read the file.
   const TextFile old = readTextFile(target);
   if (!old.problem.empty()) return {false, old.problem};
-  const std::string text = withIniEntries(old.bytes, entries);
+  const IniText current(old.bytes);
+  std::vector<IniEntry> changes;
+  for (const IniEntry& e : entries) {
+    if (std::string p = iniEntryProblem(e); !p.empty()) {
+      // A value that is not plain but is what the file holds already (a hand-edited line, read
+      // and given back as it stands) keeps its line, so that it does not stop the other keys.
+      if (current.value(e.section, e.key) != e.value) return {false, p};
+      continue;
+    }
+    changes.push_back(e);
+  }
+  const std::string text = withIniEntries(old.bytes, changes);
   if (text.size() > kMaxTextBytes) return {false, "the file would grow larger than 1 MiB"};
   reason = replaceAtomically(target, text);
   return {reason.empty(), reason};

@@ -78,8 +78,9 @@ struct EditResult {
 // file TARGET.lock beside the file the links of path lead to (FileLock, given up after
 // lockTimeout), the file is read afresh (readTextFile: what another process wrote meanwhile to
 // other keys is kept), entries are applied (withIniEntries) and the result replaces the file.
-// The folder is made when missing. Nothing is written when an entry is not plain, the file is not
-// a regular text file of at most 1 MiB, or the result would be larger.
+// The folder is made when missing. An entry that is not plain is left out when the file already
+// holds its value (its line stays as it is). Nothing is written when another entry is not plain,
+// the file is not a regular text file of at most 1 MiB, or the result would be larger.
 EditResult editIniFile(const std::string& path, std::span<const IniEntry> entries,
                        std::chrono::milliseconds lockTimeout = std::chrono::milliseconds(2000));
 

@@ -345,24 +345,35 @@ TEST_F(ExtrasWindow, OverTheBandTheMenuHasNoSetHere) {
   EXPECT_EQ(menus().back().size(), extraSwitches().size());
 }
 
+// A hand-edited list may hold double quotes, which no Save writes: kept as it stands, it does
+// not stop the Save of the rest.
 TEST_F(ExtrasWindow, SavedPlacesThatNoLongerResolveAreLeftOutAndKept) {
-  writeProfile("[Extras]\nHome=Qwzxy Town\nDX=Tokyo\nCityClocks=1\nCities=London,Qwzxy\n");
+  writeProfile("[Extras]\nHome=Qwzxy Town\nDX=Tokyo\nCityClocks=1\nCities=London,\"Qwzxy\"\n");
   testing::internal::CaptureStderr();
   TUmbrixWindow w("UmbrixWin");
   ASSERT_TRUE(w.Create());
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Home=Qwzxy Town left out: no city named \"Qwzxy Town\""), std::string::npos) << err;
-  EXPECT_NE(err.find("Cities=London,Qwzxy left out"), std::string::npos) << err;
+  EXPECT_NE(err.find("Cities=London,\"Qwzxy\" left out"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << "one line for each: " << err;
   EXPECT_FALSE(w.placesScene().home.has_value());
   ASSERT_TRUE(w.placesScene().dx.has_value());
   EXPECT_EQ(w.placesScene().dx->name.toStdString(), "Tokyo");
   EXPECT_TRUE(w.placesScene().cities.empty());
 
+  static int boxes = 0;
+  platform::testhooks::messageBoxAnswer = [](std::string_view, std::string_view, std::uint32_t) {
+    ++boxes;
+    return platform::IDOK;
+  };
   Message save{platform::WM_COMMAND, CM_SAVE, 0};
   w.Dispatch(save);
+  platform::testhooks::messageBoxAnswer = nullptr;
+  EXPECT_EQ(boxes, 0) << "no failure box";
+  EXPECT_NE(profileText().find("[UmbrixWin]\nX="), std::string::npos) << "saved: " << profileText();
   EXPECT_NE(profileText().find("Home=Qwzxy Town\n"), std::string::npos)
       << "the user's text stays: " << profileText();
+  EXPECT_NE(profileText().find("Cities=London,\"Qwzxy\"\n"), std::string::npos) << profileText();
 }
 
 TEST_F(ExtrasWindow, CityClocksWithoutAListShowTheDefaultCities) {

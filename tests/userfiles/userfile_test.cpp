@@ -163,6 +163,29 @@ TEST_F(UserFile, EditMakesTheFolderOrSaysWhyNot) {
   EXPECT_NE(refused.reason.find("not a directory"), std::string::npos) << refused.reason;
 }
 
+// A value that cannot be written plain (a double quote inside it, as a hand-edited list holds)
+// does not stop an edit while the file holds it already: its line stays byte for byte and the
+// other keys are written. Changed, or new, it is refused and nothing is written.
+TEST_F(UserFile, AValueThatIsNotPlainIsKeptWhenUnchanged) {
+  const std::string text = "[Extras]\nCities=Tokyo, \"New York City\" ; mine\n[UmbrixWin]\nX=1\n";
+  const std::string asRead = "Tokyo, \"New York City\"";
+  seed(text);
+  const IniEntry same[] = {{"Extras", "Cities", asRead}, {"UmbrixWin", "X", "7"}};
+  const userfiles::EditResult kept = editIniFile(file().string(), same);
+  EXPECT_TRUE(kept.ok) << kept.reason;
+  EXPECT_EQ(slurp(file()), "[Extras]\nCities=Tokyo, \"New York City\" ; mine\n[UmbrixWin]\nX=7\n");
+
+  for (const IniEntry& changed :
+       {IniEntry{"Extras", "Cities", "Paris, \"Rome\""}, IniEntry{"Extras", "Places", asRead}}) {
+    seed(text);
+    const IniEntry entries[] = {changed, {"UmbrixWin", "X", "7"}};
+    const userfiles::EditResult refused = editIniFile(file().string(), entries);
+    EXPECT_FALSE(refused.ok) << changed.key;
+    EXPECT_NE(refused.reason.find("double quote"), std::string::npos) << refused.reason;
+    EXPECT_EQ(slurp(file()), text) << changed.key << ": nothing written";
+  }
+}
+
 // A file whose name is as long as a folder takes (255 bytes) is replaced too, whether its name
 // is cut for the temporary file between letters or inside a character of several bytes.
 TEST_F(UserFile, ANameOfTheLongestLengthIsReplacedToo) {
