@@ -34,13 +34,18 @@ constexpr std::int64_t kMaxDurationDays = 100'000;
 constexpr std::size_t kInFlightBytes = std::size_t{512} << 20;
 
 // SIGINT and SIGTERM, held back on the calling thread (and on the threads it starts) for the
-// object's life; take() takes one that arrived meanwhile.
+// object's life; take() takes one that arrived meanwhile. One that the process ignores (as a
+// shell makes a background job ignore SIGINT, and nohup SIGHUP) is left ignored: a blocked
+// signal would be kept pending and taken, ignored or not.
 class HeldSignals {
  public:
   HeldSignals() {
     sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
+    for (const int sig : {SIGINT, SIGTERM}) {
+      struct sigaction now {};
+      if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+      sigaddset(&set_, sig);
+    }
     pthread_sigmask(SIG_BLOCK, &set_, &old_);
   }
   ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }

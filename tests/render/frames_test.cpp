@@ -391,6 +391,51 @@ int exitStatusOf(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// SIGINT stops a time-lapse after the frames drawn by then, each written whole and nothing
+// else left; a SIGINT the process ignores (a shell's background job) does not stop it.
+TEST(WriteFrames, SigintStopsAfterTheFramesDrawnUnlessItIsIgnored) {
+  constexpr int kFrames = 60;
+  for (const bool ignored : {false, true}) {
+    QTemporaryDir dir;
+    std::string error;
+    const auto pattern = FramePattern::parse((dir.path() + "/s-%02d.png").toStdString(), &error);
+    ASSERT_TRUE(pattern.has_value());
+    int report[2] = {-1, -1};
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (ignored) std::signal(SIGINT, SIG_IGN);
+      std::vector<std::int64_t> instants(kFrames);
+      for (int k = 0; k < kFrames; ++k) instants[static_cast<std::size_t>(k)] = k;
+      const auto slow = [](std::int64_t when) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return stripe(when);
+      };
+      const auto result = render::writeFrames(instants, *pattern, slow, {2, 1, nullptr});
+      const int written = static_cast<int>(result.written);
+      (void)!::write(report[1], &written, sizeof written);
+      std::_Exit(result.interrupted ? 1 : 0);
+    }
+    ::close(report[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::kill(pid, SIGINT);
+    const int status = exitStatusOf(pid);
+    int written = -1;
+    EXPECT_EQ(::read(report[0], &written, sizeof written), static_cast<ssize_t>(sizeof written));
+    ::close(report[0]);
+    EXPECT_EQ(status, ignored ? 0 : 1) << (ignored ? "ignored" : "taken");
+    if (ignored) {
+      EXPECT_EQ(written, kFrames);
+    } else {
+      EXPECT_GT(written, 0);
+      EXPECT_LT(written, kFrames);
+    }
+    EXPECT_EQ(entries(dir.path()).size(), static_cast<qsizetype>(written)) << "only whole frames";
+    for (int k = 0; k < written; ++k)
+      EXPECT_FALSE(QImage(QString::fromStdString(pattern->fileName(k))).isNull()) << "frame " << k;
+  }
+}
+
 TEST(WatchFile, RenamesChangedPicturesIntoPlaceAndEndsCleanOnSigterm) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/wallpaper.png").toStdString();
