@@ -197,8 +197,9 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
     return p;
   }
   if (zonePlace) {
-    if (!placeWords.empty() || p.request.to) {
-      p.error = "--zone takes its place alone: no other place and no --to";
+    // --json too: a script reading JSON would get the plain zone name.
+    if (!placeWords.empty() || p.request.to || p.request.json) {
+      p.error = "--zone takes its place alone: no other place, no --to and no --json";
       return p;
     }
     p.request.place = *zonePlace;

@@ -89,6 +89,7 @@ TEST(Options, BadInputIsOneLineAndStatusTwo) {
       {"--zone"},
       {"--zone", "1,2", "Tokyo"},
       {"--zone", "1,2", "--to", "3,4"},
+      {"--zone", "1,2", "--json"},
       {"--zone", "95,0"},
   };
   for (const auto& args : cases) {
