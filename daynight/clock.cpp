@@ -81,7 +81,10 @@ void updimage(platform::Surface& surface, clockstate* s) {
   sunpos(jd, 0, &ra, &dec, &rv, &eclipticLon);
   const double gst = gmst(jd);  // hours
 
-  if (s->projectedAt < 0 || s->now - s->projectedAt > kProjectionInterval) {
+  // Either way: a clock set back (a wrong date corrected, a restored snapshot) would otherwise
+  // keep the outline of the later date until the clock caught up again, months later maybe.
+  const std::int64_t sinceProjection = s->now - s->projectedAt;
+  if (s->projectedAt < 0 || sinceProjection > kProjectionInterval || sinceProjection < -kProjectionInterval) {
     if (s->drawnCol >= 0 && tableUndrawn(s)) {
       // oldtable is the only record of the raster: replace the waiting projection instead.
       projillum(s->table, s->width, s->height, dec);

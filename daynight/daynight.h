@@ -55,8 +55,8 @@ clockstate* makeClockContext(int16_t width, int16_t height);
 // s->now = the system clock, seconds since 1970.
 void updTime(clockstate* s);
 // Brings the shading of the raster attached to surface up to date for s->now. Projects a new
-// table when none was made yet or more than 600 s of clock time have passed since the last
-// (the first call always projects); a new table reaches the raster together with the next
+// table when none was made yet or s->now is more than 600 s after or before the last
+// projection (the first call always projects); a new table reaches the raster together with the next
 // change of the sub-sun column, which is redrawn by inverting only the pixels that change.
 void updimage(platform::Surface& surface, clockstate* s);
 // The sun as updimage works it out for now (seconds since 1970): the declination, degrees

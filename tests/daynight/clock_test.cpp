@@ -130,15 +130,17 @@ TEST(Updimage, SubSunColumn) {
   }
 }
 
-// A projection is due only once strictly more than 600 s have passed since the last one; a
-// clock that went backward waits until it passes the last projection + 600 again.
+// A projection is due only once the clock is strictly more than 600 s away from the last one,
+// forward or backward: a clock set back half a year must not keep the other season's outline
+// until it has caught up again.
 TEST(Updimage, ProjectsOnlyAfterMoreThanTenMinutes) {
   const std::int64_t start = 1773964800;  // 2026-03-20 00:00:00
   struct Case {
     std::int64_t advance;
     bool projects;
   };
-  const Case cases[] = {{10, false}, {600, false}, {601, true}, {-3600, false}, {86400, true}};
+  const Case cases[] = {{10, false},  {600, false},  {601, true},   {-10, false},   {-600, false},
+                        {-601, true}, {-3600, true}, {86400, true}, {-86400, true}, {-183 * 86400, true}};
   for (const Case& c : cases) {
     CoastlineMap map;
     Record rec(start);
@@ -146,6 +148,8 @@ TEST(Updimage, ProjectsOnlyAfterMoreThanTenMinutes) {
     rec.s.now = start + c.advance;
     updimage(*map.surface, &rec.s);
     EXPECT_EQ(rec.s.projectedAt, c.projects ? start + c.advance : start) << "advance " << c.advance;
+    EXPECT_EQ(rows(rec.s.table, kMapHeight), projectionAt(c.projects ? start + c.advance : start))
+        << "advance " << c.advance;
     EXPECT_EQ(map.strayFor(rec.s), 0) << "advance " << c.advance;
   }
 }
