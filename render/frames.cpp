@@ -432,8 +432,9 @@ int watchFile(const std::string& path, std::chrono::milliseconds period, const D
       }
       last = picture;
     }
-    // The next rewrite at the next whole period from the start; one missed (a suspended
-    // machine) is not made up for.
+    // The next rewrite at the next whole period from the start; one missed (a drawing slower
+    // than the period) is not made up for. The steady clock stands still while the machine
+    // sleeps, so after a resume the picture is renewed at most one period late.
     next += period;
     const auto t = Clock::now();
     if (next < t) next = t + period;
