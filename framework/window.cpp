@@ -525,7 +525,11 @@ bool TWindow::exists() const {
 
 Rect TWindow::GetWindowRect() const {
   if (!impl_) return {Attr.X, Attr.Y, Attr.X + Attr.W, Attr.Y + Attr.H};
-  QRect g = impl_->frameGeometry();
+  // The native window's: when the window manager refuses a move (icewm keeps a window from
+  // leaving the screen) to where the window already is, Qt corrects the native window's place
+  // but leaves the widget's at the one asked for.
+  const QWindow* native = impl_->windowHandle();
+  QRect g = native != nullptr ? native->frameGeometry() : impl_->frameGeometry();
   if (onWayland()) g.moveTopLeft({Attr.X, Attr.Y});  // the place asked for (see WM_MOVE)
   return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }

@@ -9,6 +9,8 @@ if [ "${1:-run}" = test ]; then
   need+=(clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
          fonts-dejavu-core desktop-file-utils appstream dpkg-dev groff-base hyperfine strace weston
          inotify-tools)
+  # Two window managers for the end-to-end tests under one (each skipped when it is missing).
+  need+=(openbox icewm wmctrl)
   # The package and icon checks: lintian, the hicolor theme's list of folders, SVG drawing.
   need+=(lintian hicolor-icon-theme qt6-svg-dev)
   # Node.js and npm regenerate the coastline bitmap in a check; any installed copy will do.

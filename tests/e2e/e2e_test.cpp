@@ -1,4 +1,5 @@
-// The real umbrixwin on an X server (run by run_e2e.sh under xvfb-run, no window manager),
+// The real umbrixwin on an X server (run by run_e2e.sh under xvfb-run, no window manager; the
+// UnderAWindowManager tests under the one run_e2e.sh --wm starts, and skipped without one),
 // driven with xdotool and looked at through screenshots taken with ImageMagick's import.
 // UMBRIXWIN names the program; screenshots are kept in UMBRIX_E2E_SHOTS (default: here).
 #include <gtest/gtest.h>
@@ -755,4 +756,68 @@ TEST(EndToEnd, TwilightFromTheProfileAndOffFromTheExtrasMenu) {
       << "twilight off: the classic map";
   // Each marker (radius 5 and two rings of 1 px) spans at most 15 rows.
   EXPECT_LE(badMapRows(shot, cx, cy), 2 * 15) << "rows other than the classic map's: the two markers' only";
+}
+
+// ---- Under a window manager (run_e2e.sh --wm NAME) ---------------------------------------------
+
+namespace {
+
+void writeProfile(const QTemporaryDir& dir, const char* text) {
+  QFile f(dir.filePath("UmbrixWin.ini"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+// Right-button drag from client point (300, 150) by (dx, dy), in steps of 20 pixels at most.
+void rightDrag(const Clock& clock, int dx, int dy) {
+  const Geometry g = clock.geometry();
+  const int x = g.x + clock.frame() + 300, y = g.y + clock.frame() + 150;
+  xdotool({"mousemove", QString::number(x), QString::number(y), "mousedown", "3"});
+  const int steps = std::max(1, (std::max(std::abs(dx), std::abs(dy)) + 19) / 20);
+  for (int i = 1; i <= steps; ++i) {
+    xdotool({"mousemove", QString::number(x + dx * i / steps), QString::number(y + dy * i / steps)});
+    QThread::msleep(40);
+  }
+  xdotool({"mouseup", "3"});
+  QThread::msleep(300);
+}
+
+// Save from the menu, into a profile removed first (the clock has read it); the text written.
+QString saveFromMenu(Clock& clock, const QTemporaryDir& config) {
+  QFile::remove(config.filePath("UmbrixWin.ini"));
+  clock.menu(200, 100, {"Down", "Down", "Down", "Return"});
+  EXPECT_TRUE(waitFor([&] { return profileText(config).contains("ShowTime"); })) << "Save wrote the profile";
+  return profileText(config);
+}
+
+bool savedPlace(const QString& profile, const Geometry& g) {
+  const QString want = QString("X=%1\nY=%2\nW=%3\nH=%4\n").arg(g.x).arg(g.y).arg(g.w).arg(g.h);
+  return profile.contains(want);
+}
+
+}  // namespace
+
+// A right-button drag past the screen's left edge, where a window manager may hold the window
+// (icewm does): dragged back, the window follows the pointer at once, and Save writes where it is.
+TEST(UnderAWindowManager, ADragPastTheScreenEdgeSavesWhereTheWindowIs) {
+  if (qEnvironmentVariableIsEmpty("UMBRIX_E2E_WM"))
+    GTEST_SKIP() << "needs a window manager (run_e2e.sh --wm)";
+  QTemporaryDir config;
+  writeProfile(config, "[UmbrixWin]\nX=100\nY=100\nW=648\nH=352\nShowTime=1\n");
+  Clock clock(config.path());
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  QThread::msleep(300);
+  rightDrag(clock, -200, 0);
+  const Geometry atEdge = clock.geometry();
+  rightDrag(clock, 60, 20);
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const Geometry g = clock.geometry();
+        return g.x == atEdge.x + 60 && g.y == atEdge.y + 20;
+      },
+      5))
+      << "from " << describe(atEdge) << " by (60, 20): " << describe(clock.geometry());
+  const Geometry g = clock.geometry();
+  const QString saved = saveFromMenu(clock, config);
+  EXPECT_TRUE(savedPlace(saved, g)) << "the window at " << describe(g) << ", saved:\n" << saved.toStdString();
 }
