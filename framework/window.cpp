@@ -319,6 +319,9 @@ void WindowImpl::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange) {
     const QRect c = clientRect();
     deliver({WM_SIZE, sizeType(), makeLParam(clamp16(c.width()), clamp16(c.height()))});
+    // The place too: a window manager may move the window before it tells the new state (icewm
+    // does), so that a restored window's move came while it was still maximized.
+    moveEvent(nullptr);
   }
 }
 

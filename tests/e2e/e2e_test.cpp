@@ -821,3 +821,28 @@ TEST(UnderAWindowManager, ADragPastTheScreenEdgeSavesWhereTheWindowIs) {
   const QString saved = saveFromMenu(clock, config);
   EXPECT_TRUE(savedPlace(saved, g)) << "the window at " << describe(g) << ", saved:\n" << saved.toStdString();
 }
+
+// Maximized by the window manager and restored: the window has its own place and size again, and
+// Save writes them.
+TEST(UnderAWindowManager, AMaximizedWindowRestoredSavesItsOwnPlace) {
+  if (qEnvironmentVariableIsEmpty("UMBRIX_E2E_WM"))
+    GTEST_SKIP() << "needs a window manager (run_e2e.sh --wm)";
+  QTemporaryDir config;
+  writeProfile(config, "[UmbrixWin]\nX=300\nY=200\nW=648\nH=352\nShowTime=1\n");
+  Clock clock(config.path());
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const Geometry start = clock.geometry();
+  ASSERT_EQ(describe(start), describe({300, 200, 648, 352}));
+  const auto maximized = [&](const char* change) {
+    run("wmctrl", {"-i", "-r", clock.window(), "-b", QString(change) + ",maximized_vert,maximized_horz"});
+  };
+  maximized("add");
+  ASSERT_TRUE(waitFor([&] { return clock.geometry().w > start.w; })) << "maximized";
+  QThread::msleep(300);
+  maximized("remove");
+  EXPECT_TRUE(waitFor([&] { return describe(clock.geometry()) == describe(start); }, 5))
+      << "restored to " << describe(clock.geometry());
+  QThread::msleep(300);
+  const QString saved = saveFromMenu(clock, config);
+  EXPECT_TRUE(savedPlace(saved, start)) << saved.toStdString();
+}
