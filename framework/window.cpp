@@ -620,10 +620,13 @@ void TWindow::Show(int showCommand) {
 
 void TWindow::SetAlwaysOnTop(bool onTop) {
   if (!impl_) return;
-  const bool visible = impl_->isVisible();
-  // Changing a top-level's flags hides it; show it again where it was.
-  impl_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-  if (visible) impl_->show();
+  // The native window's own flags change in place: QWidget::setWindowFlags would make it anew,
+  // and the window manager would forget what it keeps of the old one (the place and size a
+  // maximized window is restored to).
+  Qt::WindowFlags flags = impl_->windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+  impl_->overrideWindowFlags(flags);
+  if (QWindow* native = impl_->windowHandle()) native->setFlags(flags);
 }
 
 void TWindow::ShowToolTip(Point p, std::string_view text) {

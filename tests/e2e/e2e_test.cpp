@@ -822,27 +822,41 @@ TEST(UnderAWindowManager, ADragPastTheScreenEdgeSavesWhereTheWindowIs) {
   EXPECT_TRUE(savedPlace(saved, g)) << "the window at " << describe(g) << ", saved:\n" << saved.toStdString();
 }
 
-// Maximized by the window manager and restored: the window has its own place and size again, and
-// Save writes them.
+// Maximized by the window manager and restored, with Always on Top switched on meanwhile or not:
+// the window has its own place and size again, and Save writes them.
 TEST(UnderAWindowManager, AMaximizedWindowRestoredSavesItsOwnPlace) {
   if (qEnvironmentVariableIsEmpty("UMBRIX_E2E_WM"))
     GTEST_SKIP() << "needs a window manager (run_e2e.sh --wm)";
-  QTemporaryDir config;
-  writeProfile(config, "[UmbrixWin]\nX=300\nY=200\nW=648\nH=352\nShowTime=1\n");
-  Clock clock(config.path());
-  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
-  const Geometry start = clock.geometry();
-  ASSERT_EQ(describe(start), describe({300, 200, 648, 352}));
-  const auto maximized = [&](const char* change) {
-    run("wmctrl", {"-i", "-r", clock.window(), "-b", QString(change) + ",maximized_vert,maximized_horz"});
-  };
-  maximized("add");
-  ASSERT_TRUE(waitFor([&] { return clock.geometry().w > start.w; })) << "maximized";
-  QThread::msleep(300);
-  maximized("remove");
-  EXPECT_TRUE(waitFor([&] { return describe(clock.geometry()) == describe(start); }, 5))
-      << "restored to " << describe(clock.geometry());
-  QThread::msleep(300);
-  const QString saved = saveFromMenu(clock, config);
-  EXPECT_TRUE(savedPlace(saved, start)) << saved.toStdString();
+  for (const bool onTop : {false, true}) {
+    SCOPED_TRACE(onTop ? "Always on Top switched on while maximized" : "maximized and restored");
+    QTemporaryDir config;
+    writeProfile(config, "[UmbrixWin]\nX=300\nY=200\nW=648\nH=352\nShowTime=1\n");
+    Clock clock(config.path());
+    ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+    const Geometry start = clock.geometry();
+    ASSERT_EQ(describe(start), describe({300, 200, 648, 352}));
+    const auto maximized = [&](const char* change) {
+      run("wmctrl", {"-i", "-r", clock.window(), "-b", QString(change) + ",maximized_vert,maximized_horz"});
+    };
+    maximized("add");
+    ASSERT_TRUE(waitFor([&] { return clock.geometry().w > start.w; })) << "maximized";
+    if (onTop) {
+      const Geometry big = clock.geometry();
+      xdotool({"mousemove", QString::number(big.x + 60), QString::number(big.y + 60), "click", "2"});
+      ASSERT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << "extras menu opened";
+      xdotool({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Return"});  // Always on Top
+      EXPECT_TRUE(waitFor([&] {
+        return run("xprop", {"-id", clock.window(), "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE");
+      })) << "on top: "
+          << run("xprop", {"-id", clock.window(), "_NET_WM_STATE"}).toStdString();
+    } else {
+      QThread::msleep(300);
+    }
+    maximized("remove");
+    EXPECT_TRUE(waitFor([&] { return describe(clock.geometry()) == describe(start); }, 5))
+        << "restored to " << describe(clock.geometry());
+    QThread::msleep(300);
+    const QString saved = saveFromMenu(clock, config);
+    EXPECT_TRUE(savedPlace(saved, start)) << saved.toStdString();
+  }
 }
