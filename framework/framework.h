@@ -318,7 +318,7 @@ void CompactMemory();
 struct Screen {
   Rect bounds, available;
 };
-// All attached screens. Empty when unknown.
+// All attached screens, the primary one first. Empty when unknown.
 std::vector<Screen> GetScreens();
 
 // ---- The profile ---------------------------------------------------------------------------

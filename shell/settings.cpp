@@ -75,16 +75,32 @@ WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<co
     place.h = defaults.h;
   }
   if (screens.empty()) return place;
+  const auto reachable = [&] {
+    return std::any_of(screens.begin(), screens.end(), [&](const platform::Screen& s) {
+      const platform::Rect seen = overlap(place, s.bounds);
+      return seen.width() >= minW && seen.height() >= minH;
+    });
+  };
   // Cut first: a huge window reaching a screen from far off is unreachable once cut.
   fitToScreen(place, screens);
-  const bool reachable = std::any_of(screens.begin(), screens.end(), [&](const platform::Screen& s) {
-    const platform::Rect seen = overlap(place, s.bounds);
-    return seen.width() >= minW && seen.height() >= minH;
-  });
-  if (!reachable) {
+  if (!reachable()) {
     place.x = defaults.x;
     place.y = defaults.y;
     fitToScreen(place, screens);
+  }
+  if (!reachable()) {
+    // The default place lies on no screen either (the screens leave the desktop's top left
+    // uncovered, as an external monitor alone at the right of a laptop's closed one does): the
+    // same offset from the top left of the primary screen's available area.
+    const platform::Rect& free = screens.front().available;
+    place.x = free.left + defaults.x;
+    place.y = free.top + defaults.y;
+    fitToScreen(place, screens);
+    if (!reachable()) {
+      place.x = free.left;
+      place.y = free.top;
+      fitToScreen(place, screens);
+    }
   }
   return place;
 }

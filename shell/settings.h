@@ -42,7 +42,9 @@ struct WindowPlace {
 // (the frame and a few pixels to grab) takes the default size; a width or height beyond the
 // available area of the screen the window opens on (the one it overlaps most) is cut to it; a
 // place that leaves no minW x minH part of the window on any of screens takes the default
-// position (and is then cut to the available area of the screen there). A window partly off
-// the left or top of a screen stays where it was. With no screens known the saved place is kept.
+// position (and is then cut to the available area of the screen there); where that is on no
+// screen either, the default offset from the top left of the first (primary) screen's available
+// area, or that top left itself on a screen too small for the offset. A window partly off the
+// left or top of a screen stays where it was. With no screens known the saved place is kept.
 WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<const platform::Screen> screens,
                            int minW, int minH);

@@ -93,6 +93,10 @@ TEST(ReachablePlaceTest, KeepsOnlyPlacesThatCanBeSeenAndGrabbedAndSizesThatFit) 
   // The first screen has a 40-pixel panel at the bottom; the second none.
   const platform::Screen one[] = {{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}};
   const platform::Screen two[] = {one[0], {{1280, 0, 2560, 1024}, {1280, 0, 2560, 1024}}};
+  // A monitor alone at the right of a closed laptop's place: the desktop's top left, and the
+  // default place with it, on no screen. A small one there too, too narrow for the offset.
+  const platform::Screen right[] = {{{1280, 0, 3200, 1080}, {1280, 24, 3200, 1080}}};
+  const platform::Screen small[] = {{{1280, 0, 1340, 50}, {1280, 0, 1340, 50}}};
   const WindowPlace defaults = {100, 100, 648, 353};
   constexpr int kMinW = 16, kMinH = 16;
   struct Case {
@@ -123,6 +127,9 @@ TEST(ReachablePlaceTest, KeepsOnlyPlacesThatCanBeSeenAndGrabbedAndSizesThatFit) 
        {-30000, 100, 32767, 353},
        {100, 100, 1280, 353}},
       {"huge and off every screen", one, {30000, 30000, 32767, 32767}, {100, 100, 1280, 984}},
+      {"on the laptop gone, the default on no screen", right, {200, 400, 648, 353}, {1380, 124, 648, 353}},
+      {"on the monitor", right, {1500, 100, 648, 353}, {1500, 100, 648, 353}},
+      {"the default offset beyond a small screen", small, {0, 0, 648, 353}, {1280, 0, 60, 50}},
   };
   for (const Case& c : cases) {
     const WindowPlace got = reachablePlace(c.saved, defaults, c.screens, kMinW, kMinH);
