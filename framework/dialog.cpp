@@ -2,11 +2,14 @@
 // font, and the registries of templates and icons.
 #include <QDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -170,10 +173,20 @@ int TDialog::Execute() {
   const DialogUnits du{fm.averageCharWidth(), fm.height()};
   build(dlg, t, du);
   dlg.setFixedSize(du.x(t.cx), du.y(t.cy));
-  // The template's position counts from the owner's client area.
+  // The template's position counts from the owner's client area, moved onto the free area of the
+  // screen it falls on (else the owner's): an owner partly off a screen's edge would leave the
+  // box and its button out of sight, and the owner takes no input until the box is closed.
   QPoint origin(0, 0);
   if (owner != nullptr) origin = owner->mapToGlobal(owner->clientRect().topLeft());
-  dlg.move(origin + QPoint(du.x(t.x), du.y(t.y)));
+  QRect box(origin + QPoint(du.x(t.x), du.y(t.y)), dlg.size());
+  const QScreen* screen = QGuiApplication::screenAt(box.center());
+  if (screen == nullptr && owner != nullptr) screen = owner->screen();
+  if (screen != nullptr) {
+    const QRect free = screen->availableGeometry();
+    box.moveLeft(std::max(free.left(), std::min(box.left(), free.right() + 1 - box.width())));
+    box.moveTop(std::max(free.top(), std::min(box.top(), free.bottom() + 1 - box.height())));
+  }
+  dlg.move(box.topLeft());
   // A nested loop: the owner takes no input meanwhile, but its timers keep ticking.
   DispatchScope scope;
   return dlg.exec();

@@ -197,6 +197,32 @@ TEST_F(Dialogs, ControlsFollowTheTemplateInOrderWithIdsAndPixelGeometry) {
   });
 }
 
+// An owner partly off the screen's right or bottom edge, or its left and top: the box, whose
+// button is the only way to close it with the pointer, opens wholly on the screen's free area.
+TEST_F(Dialogs, OpensOnTheScreenWhenItsOwnerIsPartlyOffIt) {
+  const QRect free = owner_->impl()->screen()->availableGeometry();
+  const struct {
+    const char* name;
+    int x, y;
+  } cases[] = {
+      {"a grip left at the right", free.right() - 20, free.top() + 20},
+      {"near the bottom", free.left() + 20, free.bottom() - 60},
+      {"off the left and top", free.left() - 400, free.top() - 300},
+  };
+  for (const auto& c : cases) {
+    DeferBatch* batch = DeferWindowPos(BeginDeferWindowPos(1), owner_.get(), c.x, c.y, 0, 0, SWP_NOSIZE);
+    ASSERT_TRUE(EndDeferWindowPos(batch));
+    QRect shown;
+    run("TESTDLG", [&](QDialog* dlg) {
+      shown = dlg->frameGeometry();
+      dlg->done(IDOK);
+    });
+    EXPECT_TRUE(free.contains(shown))
+        << c.name << ": the box at " << shown.x() << ", " << shown.y() << " (" << shown.width() << " x "
+        << shown.height() << "), the free area " << free.width() << " x " << free.height();
+  }
+}
+
 TEST_F(Dialogs, EnterEscapeTheButtonAndACloseRequestEachCloseIt) {
   const struct {
     const char* name;
