@@ -280,8 +280,13 @@ void WindowImpl::paintEvent(QPaintEvent* e) {
     p.fillRect(0, h - b, w, b, grey);
     p.fillRect(0, b, b, h - 2 * b, grey);
     p.fillRect(w - b, b, b, h - 2 * b, grey);
-    p.setPen(QColor(0x40, 0x40, 0x40));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    // Filled, not stroked: a pen's line is centred on the pixel's edge, and at two device
+    // pixels to one it missed the outermost device pixel on the right and bottom.
+    const QColor dark(0x40, 0x40, 0x40);
+    p.fillRect(0, 0, w, 1, dark);
+    p.fillRect(0, h - 1, w, 1, dark);
+    p.fillRect(0, 0, 1, h, dark);
+    p.fillRect(w - 1, 0, 1, h, dark);
   }
   p.drawImage(border_, border_, backing_);
   if (!fine_.isNull()) {

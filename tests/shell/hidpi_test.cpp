@@ -157,6 +157,35 @@ TEST_F(HiDpiWindow, ClassicWindowShowsItsClientSurfaceDoubled) {
   }
 }
 
+// The frame's dark outline is the outermost client pixel on every side, so at two device pixels
+// to one it is the outermost two device pixels: not one on the left and top, and on the right
+// and bottom one pixel in from the edge with the frame's grey outside it.
+TEST_F(HiDpiWindow, FrameOutlineIsTheOutermostPixelOnEverySide) {
+  Window w({}, false);
+  showWindow(w);
+  QWidget* widget = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowTitle() == "UmbrixWin" && !top->isHidden()) widget = top;
+  ASSERT_NE(widget, nullptr);
+  const QImage all = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(all.devicePixelRatio(), 2.0);
+  const int wd = all.width(), ht = all.height();
+  constexpr QRgb dark = 0xFF404040;
+  std::string wrong;
+  const auto expectDark = [&](const char* side, int x, int y) {
+    if (all.pixel(x, y) != dark)
+      wrong += std::string(side) + " (" + std::to_string(x) + ", " + std::to_string(y) + ") ";
+  };
+  for (int i : {0, 1}) {
+    expectDark("left", i, ht / 2);
+    expectDark("right", wd - 1 - i, ht / 2);
+    expectDark("top", wd / 2, i);
+    expectDark("bottom", wd / 2, ht - 1 - i);
+  }
+  EXPECT_EQ(wrong, "") << "device pixels of the outline that are not dark, in a " << wd << " x " << ht
+                       << " window";
+}
+
 // Switched off, the fine picture goes and the classic map shows through again.
 TEST_F(HiDpiWindow, CrispSwitchedOffClearsTheFinePicture) {
   Window w({}, false);
