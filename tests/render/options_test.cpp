@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,21 @@ struct ArgsCase {
   std::vector<std::string> args;
   const char* errorPart;  // nullptr: the arguments must parse
 };
+
+// Each case parses, or fails with one line holding its errorPart.
+void expectParsed(std::span<const ArgsCase> cases) {
+  for (const auto& c : cases) {
+    const render::Parsed p = parse(c.args);
+    if (c.errorPart) {
+      EXPECT_EQ(p.kind, render::Parsed::Error) << "case " << c.name;
+      EXPECT_NE(p.error.find(c.errorPart), std::string::npos)
+          << "case " << c.name << ": want \"" << c.errorPart << "\" in \"" << p.error << "\"";
+      EXPECT_EQ(p.error.find('\n'), std::string::npos) << "case " << c.name << ": one line";
+    } else {
+      EXPECT_EQ(p.kind, render::Parsed::Run) << "case " << c.name << ": " << p.error;
+    }
+  }
+}
 
 TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
   const ArgsCase cases[] = {
@@ -58,17 +74,7 @@ TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
       {"pgm at a size", {"--size", "64x32", "-o", "classes.PGM"}, nullptr},
       {"stdout", {"-o", "-"}, nullptr},
   };
-  for (const auto& c : cases) {
-    const render::Parsed p = parse(c.args);
-    if (c.errorPart) {
-      EXPECT_EQ(p.kind, render::Parsed::Error) << "case " << c.name;
-      EXPECT_NE(p.error.find(c.errorPart), std::string::npos)
-          << "case " << c.name << ": want \"" << c.errorPart << "\" in \"" << p.error << "\"";
-      EXPECT_EQ(p.error.find('\n'), std::string::npos) << "case " << c.name << ": one line";
-    } else {
-      EXPECT_EQ(p.kind, render::Parsed::Run) << "case " << c.name << ": " << p.error;
-    }
-  }
+  expectParsed(cases);
 }
 
 // --crisp, --land, the time-lapse's three options and --watch: what each needs, and what
@@ -103,17 +109,7 @@ TEST(ParseArguments, CrispSequenceAndWatchOptionsAndTheirConflicts) {
        nullptr},
       {"watch", {"--watch", "60", "--crisp", "--size", "1920x1080", "-o", "w.png"}, nullptr},
   };
-  for (const auto& c : cases) {
-    const render::Parsed p = parse(c.args);
-    if (c.errorPart) {
-      EXPECT_EQ(p.kind, render::Parsed::Error) << "case " << c.name;
-      EXPECT_NE(p.error.find(c.errorPart), std::string::npos)
-          << "case " << c.name << ": want \"" << c.errorPart << "\" in \"" << p.error << "\"";
-      EXPECT_EQ(p.error.find('\n'), std::string::npos) << "case " << c.name << ": one line";
-    } else {
-      EXPECT_EQ(p.kind, render::Parsed::Run) << "case " << c.name << ": " << p.error;
-    }
-  }
+  expectParsed(cases);
   const render::Parsed seq = parse({"--from", "@100", "--to", "@700", "--step", "5m", "-o", "f%d.png"});
   EXPECT_TRUE(seq.options.sequence);
   EXPECT_EQ(seq.options.from, 100);
