@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/extras.h"
@@ -81,26 +82,20 @@ WindowPlace reachablePlace(WindowPlace saved, WindowPlace defaults, std::span<co
       return seen.width() >= minW && seen.height() >= minH;
     });
   };
-  // Cut first: a huge window reaching a screen from far off is unreachable once cut.
-  fitToScreen(place, screens);
-  if (!reachable()) {
-    place.x = defaults.x;
-    place.y = defaults.y;
+  // The saved place, else the default one, else (the screens leave the desktop's top left
+  // uncovered, as an external monitor alone at the right of a laptop's closed one does) the
+  // default offset from the top left of the primary screen's available area, else that top left.
+  // Each is cut first: a huge window reaching a screen from far off is unreachable once cut.
+  const platform::Rect& free = screens.front().available;
+  const std::pair<int, int> tries[] = {{place.x, place.y},
+                                       {defaults.x, defaults.y},
+                                       {free.left + defaults.x, free.top + defaults.y},
+                                       {free.left, free.top}};
+  for (const auto& [x, y] : tries) {
+    place.x = x;
+    place.y = y;
     fitToScreen(place, screens);
-  }
-  if (!reachable()) {
-    // The default place lies on no screen either (the screens leave the desktop's top left
-    // uncovered, as an external monitor alone at the right of a laptop's closed one does): the
-    // same offset from the top left of the primary screen's available area.
-    const platform::Rect& free = screens.front().available;
-    place.x = free.left + defaults.x;
-    place.y = free.top + defaults.y;
-    fitToScreen(place, screens);
-    if (!reachable()) {
-      place.x = free.left;
-      place.y = free.top;
-      fitToScreen(place, screens);
-    }
+    if (reachable()) break;
   }
   return place;
 }
