@@ -35,8 +35,8 @@ constexpr std::size_t kInFlightBytes = std::size_t{512} << 20;
 
 // SIGINT and SIGTERM, held back on the calling thread (and on the threads it starts) for the
 // object's life; take() takes one that arrived meanwhile. One that the process ignores (as a
-// shell makes a background job ignore SIGINT, and nohup SIGHUP) is left ignored: a blocked
-// signal would be kept pending and taken, ignored or not.
+// shell makes a background job ignore SIGINT) is left ignored: a blocked signal would be kept
+// pending and taken, ignored or not.
 class HeldSignals {
  public:
   HeldSignals() {
