@@ -114,7 +114,9 @@ std::vector<std::vector<GeoPoint>> splitAtAntimeridian(const std::vector<GeoPoin
       // Eastward over the edge when the step looks westward by more than half a turn.
       const double edge = step < 0 ? 180.0 : -180.0;
       const double unwrapped = q.lon + (step < 0 ? 360.0 : -360.0);
-      const double t = (edge - p.lon) / (unwrapped - p.lon);
+      // From one edge to the other (180 to -180, a step of a whole turn) the path runs along
+      // the edge: cut at q, where 0 / 0 would give no latitude.
+      const double t = unwrapped == p.lon ? 1.0 : (edge - p.lon) / (unwrapped - p.lon);
       const double lat = p.lat + t * (q.lat - p.lat);
       pieces.back().push_back({lat, edge});
       pieces.push_back({{lat, -edge}});

@@ -138,6 +138,10 @@ TEST_F(PlacesLayerTest, PathsAreCutAtTheMapEdgeAndDrawnOnBothSides) {
       {"same point: long path round the meridian", {52.5, 13.4}, {52.5, 13.4}, 1, 1},
       {"antipodes", {52.5, 13.4}, {-52.5, -166.6}, 1, 2},
       {"equator, half a turn apart", {0, 0}, {0, 180}, 1, 1},
+      // Points on the edge meridian given as 180 and -180: the path runs along the edge.
+      {"along the edge, 180 to -180", {10, 180}, {50, -180}, 2, 1},
+      {"along the edge, -180 to 180", {10, -180}, {50, 180}, 2, 1},
+      {"one point given as -180 and as 180", {0, -180}, {0, 180}, 2, 2},
   };
   const QRect map(0, 0, 640, 320);
   const QDateTime when = utc(2026, 12, 22, 8, 0);
