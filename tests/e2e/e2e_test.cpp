@@ -153,6 +153,26 @@ QString profileText(const QTemporaryDir& dir) {
   return QString::fromUtf8(f.readAll());
 }
 
+void writeProfile(const QTemporaryDir& dir, const char* text) {
+  QFile f(dir.filePath("UmbrixWin.ini"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+// Right-button drag from client point (300, 150) by (dx, dy), in steps of 20 pixels at most.
+void rightDrag(const Clock& clock, int dx, int dy) {
+  const Geometry g = clock.geometry();
+  const int x = g.x + clock.frame() + 300, y = g.y + clock.frame() + 150;
+  xdotool({"mousemove", QString::number(x), QString::number(y), "mousedown", "3"});
+  const int steps = std::max(1, (std::max(std::abs(dx), std::abs(dy)) + 19) / 20);
+  for (int i = 1; i <= steps; ++i) {
+    xdotool({"mousemove", QString::number(x + dx * i / steps), QString::number(y + dy * i / steps)});
+    QThread::msleep(40);
+  }
+  xdotool({"mouseup", "3"});
+  QThread::msleep(300);
+}
+
 // ---- Tests --------------------------------------------------------------------------------------
 
 // The window opens at (100, 100) with the default size; its band is grey with red text and its
@@ -263,14 +283,7 @@ TEST(EndToEnd, MenuDragSaveAboutAndExit) {
   // Right-button drag by (dx, dy) in small steps.
   constexpr int dx = 57, dy = -31;
   const Geometry before = clock.geometry();
-  xdotool({"mousemove", QString::number(before.x + f + 300), QString::number(before.y + f + 150), "mousedown",
-           "3"});
-  for (int i = 1; i <= 4; ++i) {
-    xdotool({"mousemove", QString::number(before.x + f + 300 + dx * i / 4),
-             QString::number(before.y + f + 150 + dy * i / 4)});
-    QThread::msleep(40);
-  }
-  xdotool({"mouseup", "3"});
+  rightDrag(clock, dx, dy);
   EXPECT_TRUE(waitFor(
       [&] {
         const Geometry now = clock.geometry();
@@ -575,10 +588,7 @@ TEST(EndToEnd, KeyboardOpensTheMenuAndChoosesByLetter) {
 // A second copy started while one runs opens its own window, from the same settings.
 TEST(EndToEnd, SecondCopyOpensItsOwnWindowFromTheSameSettings) {
   QTemporaryDir config;
-  QFile profile(config.filePath("UmbrixWin.ini"));
-  ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-  profile.write("[UmbrixWin]\nX=300\nY=250\nW=500\nH=300\nShowTime=0\n");
-  profile.close();
+  writeProfile(config, "[UmbrixWin]\nX=300\nY=250\nW=500\nH=300\nShowTime=0\n");
   Clock first(config.path());
   Clock second(config.path());
   ASSERT_FALSE(first.window().isEmpty());
@@ -618,10 +628,7 @@ TEST(EndToEnd, AFifoAsTheProfileNeitherBlocksTheStartNorIsReplaced) {
 // A size saved on a far larger screen opens no larger than this 1280 x 1024 one.
 TEST(EndToEnd, ASavedSizeLargerThanTheScreenIsCutToIt) {
   QTemporaryDir config;
-  QFile profile(config.filePath("UmbrixWin.ini"));
-  ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-  profile.write("[UmbrixWin]\nX=0\nY=0\nW=32767\nH=32767\nShowTime=1\n");
-  profile.close();
+  writeProfile(config, "[UmbrixWin]\nX=0\nY=0\nW=32767\nH=32767\nShowTime=1\n");
   Clock clock(config.path());
   ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
   const Geometry g = clock.geometry();
@@ -697,11 +704,7 @@ TEST(EndToEnd, HoverTooltipComesOverTheMapAndGoesWhenThePointerLeaves) {
 // twilight off, and the map is the classic two-tone one again with the markers over it.
 TEST(EndToEnd, TwilightFromTheProfileAndOffFromTheExtrasMenu) {
   QTemporaryDir config;
-  {
-    QFile f(config.filePath("UmbrixWin.ini"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Extras]\nTwilight=1\nSun=1\nMoon=1\n");
-  }
+  writeProfile(config, "[Extras]\nTwilight=1\nSun=1\nMoon=1\n");
   Clock clock(config.path());
   ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
   const Geometry g = clock.geometry();
@@ -761,26 +764,6 @@ TEST(EndToEnd, TwilightFromTheProfileAndOffFromTheExtrasMenu) {
 // ---- Under a window manager (run_e2e.sh --wm NAME) ---------------------------------------------
 
 namespace {
-
-void writeProfile(const QTemporaryDir& dir, const char* text) {
-  QFile f(dir.filePath("UmbrixWin.ini"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(text);
-}
-
-// Right-button drag from client point (300, 150) by (dx, dy), in steps of 20 pixels at most.
-void rightDrag(const Clock& clock, int dx, int dy) {
-  const Geometry g = clock.geometry();
-  const int x = g.x + clock.frame() + 300, y = g.y + clock.frame() + 150;
-  xdotool({"mousemove", QString::number(x), QString::number(y), "mousedown", "3"});
-  const int steps = std::max(1, (std::max(std::abs(dx), std::abs(dy)) + 19) / 20);
-  for (int i = 1; i <= steps; ++i) {
-    xdotool({"mousemove", QString::number(x + dx * i / steps), QString::number(y + dy * i / steps)});
-    QThread::msleep(40);
-  }
-  xdotool({"mouseup", "3"});
-  QThread::msleep(300);
-}
 
 // Save from the menu, into a profile removed first (the clock has read it); the text written.
 QString saveFromMenu(Clock& clock, const QTemporaryDir& config) {
