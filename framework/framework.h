@@ -347,16 +347,11 @@ class LoadedProfile : public userfiles::IniText {
   std::string path_, problem_;
 };
 
-// LoadedProfile().getInt(...): reads the file afresh and says nothing of a problem.
-std::int16_t GetProfileInt(std::string_view section, std::string_view key, std::int16_t def);
-
 using ProfileEntry = userfiles::IniEntry;
 using ProfileWriteResult = userfiles::EditResult;
 // userfiles::editIniFile on ProfilePath(): all entries in one atomic replacement of the file under
 // the lock file beside it, given up after 2 s; ok, or why nothing was written.
 ProfileWriteResult WriteProfileStrings(std::span<const ProfileEntry> entries);
-// WriteProfileStrings with one entry; true when written.
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
 
 // ---- Dialogs and the application ------------------------------------------------------------
 

@@ -21,19 +21,10 @@ LoadedProfile::LoadedProfile(std::string path)
 LoadedProfile::LoadedProfile(std::string path, userfiles::TextFile file)
     : IniText(std::move(file.bytes)), path_(std::move(path)), problem_(std::move(file.problem)) {}
 
-std::int16_t GetProfileInt(std::string_view section, std::string_view key, std::int16_t def) {
-  return LoadedProfile().getInt(section, key, def);
-}
-
 ProfileWriteResult WriteProfileStrings(std::span<const ProfileEntry> entries) {
   const std::string path = ProfilePath();
   if (path.empty()) return {false, "no home folder"};
   return userfiles::editIniFile(path, entries);
-}
-
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  const ProfileEntry entry{section, key, value};
-  return WriteProfileStrings({&entry, 1}).ok;
 }
 
 }  // namespace platform

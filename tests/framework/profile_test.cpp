@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "framework/framework.h"
+#include "tests/framework/profile_access.h"
 
-using platform::GetProfileInt;
 using platform::LoadedProfile;
 using platform::ProfileEntry;
 using platform::ProfilePath;
-using platform::WriteProfileString;
 using platform::WriteProfileStrings;
+using profiletest::GetProfileInt;
+using profiletest::WriteProfileString;
 namespace fs = std::filesystem;
 
 namespace {

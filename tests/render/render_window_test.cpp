@@ -12,6 +12,7 @@
 #include "render/snapshot.h"
 #include "resources/resources.h"
 #include "shell/umbrixwindow.h"
+#include "tests/framework/profile_access.h"
 
 namespace {
 
@@ -54,12 +55,12 @@ TEST(RenderEqualsWindow, AfterTheFirstTickAtTheSameInstantAndSize) {
     if (c.clientW > 0) {
       const int fx = frame(platform::Metric::FrameWidth, platform::Metric::DialogFrameWidth);
       const int fy = frame(platform::Metric::FrameHeight, platform::Metric::DialogFrameHeight);
-      ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "W", std::to_string(c.clientW + 2 * fx)));
-      ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "H", std::to_string(c.clientH + 2 * fy)));
+      ASSERT_TRUE(profiletest::WriteProfileString("UmbrixWin", "W", std::to_string(c.clientW + 2 * fx)));
+      ASSERT_TRUE(profiletest::WriteProfileString("UmbrixWin", "H", std::to_string(c.clientH + 2 * fy)));
     }
-    ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "ShowTime", c.showTime ? "1" : "0"));
+    ASSERT_TRUE(profiletest::WriteProfileString("UmbrixWin", "ShowTime", c.showTime ? "1" : "0"));
     for (const char* key : {"Twilight", "Sun", "Moon"})
-      ASSERT_TRUE(platform::WriteProfileString("Extras", key, c.sky ? "1" : "0"));
+      ASSERT_TRUE(profiletest::WriteProfileString("Extras", key, c.sky ? "1" : "0"));
 
     fakeNow = c.when;
     auto window = std::make_unique<TUmbrixWindow>("UmbrixWin");

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "shell_fixture.h"
+#include "tests/framework/profile_access.h"
 
 namespace {
 
@@ -73,18 +74,18 @@ TEST_F(SettingsTest, MalformedValuesReadAsAbsent) {
       {"plain", "640", 640},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(platform::WriteProfileString(kProfileSection, "W", c.stored));
+    ASSERT_TRUE(profiletest::WriteProfileString(kProfileSection, "W", c.stored));
     EXPECT_EQ(readNow().w, c.want) << c.name << ": stored \"" << c.stored << "\"";
   }
   EXPECT_EQ(readNow().h, 7) << "absent key";
 }
 
 TEST_F(SettingsTest, SavingKeepsOtherSectionsAndKeys) {
-  ASSERT_TRUE(platform::WriteProfileString("Other program", "Colour", "12"));
-  ASSERT_TRUE(platform::WriteProfileString(kProfileSection, "Extra", "5"));
+  ASSERT_TRUE(profiletest::WriteProfileString("Other program", "Colour", "12"));
+  ASSERT_TRUE(profiletest::WriteProfileString(kProfileSection, "Extra", "5"));
   ASSERT_TRUE(saveSettings({300, -4, 648, 353, 1}).ok);
-  EXPECT_EQ(platform::GetProfileInt("Other program", "Colour", 0), 12);
-  EXPECT_EQ(platform::GetProfileInt(kProfileSection, "Extra", 0), 5);
+  EXPECT_EQ(profiletest::GetProfileInt("Other program", "Colour", 0), 12);
+  EXPECT_EQ(profiletest::GetProfileInt(kProfileSection, "Extra", 0), 5);
   EXPECT_EQ(readNow().x, 300);
   EXPECT_EQ(readNow().y, -4);
 }

@@ -23,6 +23,7 @@
 #include "resources/resources.h"
 #include "shell_app.h"
 #include "shell_fixture.h"
+#include "tests/framework/profile_access.h"
 
 // Reads and sets the window's private fields.
 struct TUmbrixWindowProbe {
@@ -203,20 +204,20 @@ TEST_F(WindowTest, SavedPlaceIsReadOrReplacedByTheDefault) {
   };
   for (const Case& c : cases) {
     clearProfile();
-    ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", c.key, c.value));
+    ASSERT_TRUE(profiletest::WriteProfileString("UmbrixWin", c.key, c.value));
     Window w;
     EXPECT_TRUE(w.Attr.X == c.wantX && w.Attr.Y == c.wantY && w.Attr.W == c.wantW)
         << c.name << ": want " << c.wantX << ", " << c.wantY << ", W " << c.wantW << "; got " << w.Attr.X
         << ", " << w.Attr.Y << ", W " << w.Attr.W;
   }
   clearProfile();
-  ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "H", "99999"));
+  ASSERT_TRUE(profiletest::WriteProfileString("UmbrixWin", "H", "99999"));
   Window w;
   EXPECT_EQ(w.Attr.H, 320 + Probe::bandHeight(w) + 2 * frameY()) << "height beyond 16 bits";
   // A size saved on a far larger screen opens no larger than this one leaves free.
   clearProfile();
-  ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "W", "32767"));
-  ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "H", "32767"));
+  ASSERT_TRUE(profiletest::WriteProfileString("UmbrixWin", "W", "32767"));
+  ASSERT_TRUE(profiletest::WriteProfileString("UmbrixWin", "H", "32767"));
   Window& huge = open();
   EXPECT_EQ(describe(huge.GetWindowRect()), describe({100, 100, 100 + availW, 100 + availH}));
 }
@@ -248,8 +249,8 @@ TEST_F(WindowTest, PaintSharesTheClientBetweenMapAndBand) {
   for (const Case& c : cases) {
     clearProfile();
     const int clientH = (320 + band) * c.heightFactor;
-    ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "H", std::to_string(clientH + 2 * frameY())));
-    ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "ShowTime", std::to_string(c.showTime)));
+    ASSERT_TRUE(profiletest::WriteProfileString("UmbrixWin", "H", std::to_string(clientH + 2 * frameY())));
+    ASSERT_TRUE(profiletest::WriteProfileString("UmbrixWin", "ShowTime", std::to_string(c.showTime)));
     Window& w = open();
     ASSERT_EQ(w.GetClientRect().height(), clientH) << c.name;
     const int mapRows = rowsPainted(clientH, [&w](platform::Surface& dc) { w.DrawImage(dc); });
@@ -718,7 +719,7 @@ TEST_F(WindowTest, ExitAndCloseRequestWriteNothing) {
                         {"close request", {platform::WM_CLOSE, 0, 0}}};
   for (const Case& c : cases) {
     clearProfile();
-    ASSERT_TRUE(platform::WriteProfileString("UmbrixWin", "X", "200"));
+    ASSERT_TRUE(profiletest::WriteProfileString("UmbrixWin", "X", "200"));
     const std::string before = profileText();
     bool deleted = false;
     auto* w = new Window(&deleted);
