@@ -120,6 +120,13 @@ QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight) 
   return QRect(0, 0, std::max(0, clientWidth), std::max(0, clientHeight - b));
 }
 
+std::vector<int> wrapShifts(const QRect& area, double x, double reach) {
+  std::vector<int> shifts = {0};
+  if (x - reach < area.left()) shifts.push_back(area.width());
+  if (x + reach > area.left() + area.width()) shifts.push_back(-area.width());
+  return shifts;
+}
+
 void drawImage(platform::Surface& dc, int clientWidth, int clientHeight, platform::Raster& map, bool showTime,
                int bandHeight, platform::RasterOp op) {
   auto mem = platform::Surface::createCompatible();

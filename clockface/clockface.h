@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "daynight/daynight.h"
 #include "surface/surface.h"
@@ -24,6 +25,13 @@ int bandOnScreen(int bandHeight, int clientHeight);
 // The rectangle of a client area clientWidth x clientHeight that drawImage covers with the map:
 // the rows above the band (all rows when showTime is off). The extras' layers go there.
 QRect mapArea(int clientWidth, int clientHeight, bool showTime, int bandHeight);
+
+// The horizontal offsets, pixels, at which a mark centred at x (pixels, in area's frame) that
+// reaches reach pixels round it is drawn, so that a mark crossing a side of area shows at the
+// other side too, as the map wraps round at the antimeridian: 0, then +area.width() when it
+// crosses the left side and -area.width() when it crosses the right side (x = area.left() +
+// area.width(), one past the last column, is longitude 180).
+std::vector<int> wrapShifts(const QRect& area, double x, double reach);
 
 // How the extras' layers read on the display. Colour: shades, coloured and antialiased marks.
 // TwoColour: black and white only, for the monochrome look (twilight as ordered stipples, paths

@@ -58,6 +58,12 @@ QRect markerBox(QPointF anchor, int radius) {
   return QRect(x - radius - 1, y - radius - 1, 2 * radius + 3, 2 * radius + 3);
 }
 
+// How far a marker of radius drawn at a point reaches round it, pixels: markerBox's half-width
+// and the pixel the point lies in.
+double markerReach(int radius) {
+  return radius + 2.0;
+}
+
 // r moved the least distance that puts it inside bounds (r no larger than bounds).
 QRect clampInto(QRect r, const QRect& bounds) {
   r.moveLeft(std::clamp(r.left(), bounds.left(), bounds.right() - r.width() + 1));
@@ -303,7 +309,9 @@ PlacesLayout layoutPlaces(const QRect& map, const PlacesScene& scene, const QDat
     requests.push_back(
         {l.anchor, QSize(w + 2 * kLabelPad, static_cast<int>(l.lines.size()) * fm.height() + 2 * kLabelPad),
          priority, radius + 2.0});
-    obstacles.push_back(markerBox(l.anchor, radius));
+    // A marker crossing the map's side shows at the other side too: labels keep off both.
+    for (const int shift : wrapShifts(map, l.anchor.x(), markerReach(radius)))
+      obstacles.push_back(markerBox(l.anchor + QPointF(shift, 0), radius));
     out.labels.push_back(std::move(l));
   };
 
@@ -357,9 +365,15 @@ void drawPlaces(QImage& image, const QRect& map, const PlacesScene& scene, const
   drawPaths(p, layout, pal, look);
   for (const PlacedLabel& l : layout.labels)
     if (l.box) drawLeader(p, l, layout.markerRadius + 2, pal, look);
-  for (const PlacedLabel& l : layout.labels)
-    drawMarker(p, l, l.kind == PlacedLabel::Kind::City ? layout.markerRadius : layout.markerRadius + 1, pal,
-               look);
+  for (const PlacedLabel& l : layout.labels) {
+    const int radius = l.kind == PlacedLabel::Kind::City ? layout.markerRadius : layout.markerRadius + 1;
+    // At both sides of the map when it crosses one, as the Sun and the Moon are.
+    for (const int shift : wrapShifts(map, l.anchor.x(), markerReach(radius))) {
+      PlacedLabel copy = l;
+      copy.anchor.rx() += shift;
+      drawMarker(p, copy, radius, pal, look);
+    }
+  }
   // Boxes and text on whole pixels, never smoothed.
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setFont(font);

@@ -109,7 +109,8 @@ PlacesLayout layoutPlaces(const QRect& map, const PlacesScene& scene, const QDat
 // area, platform::Surface::target(), or the renderer's picture; nothing outside map is
 // touched). Draw it after every drawImage, which overwrites the map area; the pixels are
 // within the area drawImage counts in the surface's drawnRect. A city whose label was dropped
-// keeps its marker. Needs a QGuiApplication (fonts).
+// keeps its marker. A marker that crosses the map's left or right side shows at the other side
+// too (wrapShifts), as the Sun's and the Moon's do. Needs a QGuiApplication (fonts).
 void drawPlaces(QImage& image, const QRect& map, const PlacesScene& scene, const QDateTime& instant,
                 Look look, const places::ZoneMap& zones = places::ZoneMap::shipped());
 

@@ -28,15 +28,15 @@ QPointF pixelOf(sky::Geo g, int width, int height) {
 }
 
 // Calls paint(x, y, dx, dy) for every pixel of area within reach of a marker of outer radius
-// reach centred at the area's point p, and again at p shifted by the area's width either way
-// (a marker on the antimeridian shows at both edges); dx, dy are from the centre to the
-// pixel's centre.
+// reach centred at the area's point p, and again at the other edge when it crosses one
+// (wrapShifts: a marker on the antimeridian shows at both edges); dx, dy are from the centre to
+// the pixel's centre.
 template <typename Paint>
 void eachPixelNear(QImage& target, const QRect& area, QPointF p, double reach, Paint paint) {
   if (target.depth() != 32) return;
   const QRect clip = area.intersected(target.rect());
-  for (const double shift : {-1.0, 0.0, 1.0}) {
-    const double cx = p.x() + shift * area.width(), cy = p.y();
+  for (const int shift : wrapShifts(area, area.left() + p.x(), reach)) {
+    const double cx = p.x() + shift, cy = p.y();
     const int x0 = std::max(clip.left(), area.left() + static_cast<int>(std::floor(cx - reach)));
     const int x1 = std::min(clip.right(), area.left() + static_cast<int>(std::ceil(cx + reach)));
     const int y0 = std::max(clip.top(), area.top() + static_cast<int>(std::floor(cy - reach)));

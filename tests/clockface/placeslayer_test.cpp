@@ -205,6 +205,53 @@ TEST_F(PlacesLayerTest, PathsAreCutAtTheMapEdgeAndDrawnOnBothSides) {
   }
 }
 
+// A marker that crosses the map's left or right side (on the antimeridian or within its radius
+// of it) shows at both sides, as the Sun's and the Moon's do; one clear of the sides shows once.
+TEST_F(PlacesLayerTest, MarkerCrossingASideShowsAtBothSides) {
+  enum class Kind { Home, Dx, City };
+  struct Case {
+    const char* name;
+    Kind kind;
+    double lon;
+    bool both;
+  };
+  const Case cases[] = {
+      {"home on 180", Kind::Home, 180.0, true},       {"home on -180", Kind::Home, -180.0, true},
+      {"DX just west of 180", Kind::Dx, 179.6, true}, {"city just east of -180", Kind::City, -179.8, true},
+      {"city on 180", Kind::City, 180.0, true},       {"city clear of the side", Kind::City, 176.5, false},
+  };
+  const QDateTime when = utc(2026, 12, 22, 8, 0);
+  for (const QSize size : {QSize(640, 320), QSize(1000, 500)}) {
+    const QRect map(QPoint(0, 0), size);
+    for (const Case& c : cases) {
+      clockface::PlacesScene scene;
+      const GeoPoint where{0.0, c.lon};
+      if (c.kind == Kind::Home) scene.home = clockface::Marker{where, QStringLiteral("A")};
+      if (c.kind == Kind::Dx) scene.dx = clockface::Marker{where, QStringLiteral("B")};
+      if (c.kind == Kind::City) {
+        places::City city;
+        city.name = QStringLiteral("C");
+        city.lon = c.lon;
+        scene.cities = {city};
+      }
+      QImage img(size, QImage::Format_RGB32);
+      img.fill(0xFF000000);
+      clockface::drawPlaces(img, map, scene, when, Look::Colour);
+      // Ink in the marker's row within 6 columns of each side.
+      const int row = size.height() / 2;
+      const auto inked = [&](int x0) {
+        for (int x = x0; x < x0 + 6; ++x)
+          if (img.pixel(x, row) != 0xFF000000) return true;
+        return false;
+      };
+      const bool left = inked(0), right = inked(size.width() - 6);
+      const std::string who = c.name + std::string(", ") + std::to_string(size.width()) + " wide";
+      EXPECT_EQ(left && right, c.both) << who << ": left side " << left << ", right side " << right;
+      EXPECT_TRUE(left || right) << who << ": drawn at neither side";
+    }
+  }
+}
+
 // Labels stay inside the map, apart from one another and off every marker.
 TEST_F(PlacesLayerTest, LabelsStayInsideAndDoNotOverlap) {
   const auto fixture = [](const char* name, double lat, double lon, int64_t pop) {
@@ -222,6 +269,11 @@ TEST_F(PlacesLayerTest, LabelsStayInsideAndDoNotOverlap) {
       fixture("Alpha", 89.5, 179.9, 500), fixture("Bravo", 89.0, 179.5, 400),
       fixture("Charlie", 88.7, -179.8, 300), fixture("Delta", 89.8, 178.9, 200),
       fixture("Echo", 88.2, 179.0, 100)};
+  // A city on the date line, whose marker shows at both sides, and one near the left side whose
+  // label, kept from its right by a third city's marker, goes above it, where the copy is.
+  const std::vector<places::City> dateLine = {fixture("Dateline", 6.75, 180.0, 300),
+                                              fixture("Westend", 0.0, -168.75, 200),
+                                              fixture("Blocker", 0.0, -157.5, 100)};
   struct Case {
     const char* name;
     QRect map;
@@ -234,6 +286,7 @@ TEST_F(PlacesLayerTest, LabelsStayInsideAndDoNotOverlap) {
       {"five Dutch cities, home and DX near, small map", QRect(0, 0, 320, 160), &dutch, true},
       {"five cities in the corner", QRect(0, 0, 640, 320), &corner, false},
       {"five cities in the corner, map above a band", QRect(0, 0, 800, 375), &corner, true},
+      {"a label beside a marker's copy at the other side", QRect(0, 0, 640, 320), &dateLine, false},
   };
   const QDateTime when = utc(2026, 12, 22, 8, 0);
   for (const Case& c : cases) {
@@ -245,11 +298,15 @@ TEST_F(PlacesLayerTest, LabelsStayInsideAndDoNotOverlap) {
       scene.greatCircle = true;
     }
     const clockface::PlacesLayout layout = clockface::layoutPlaces(c.map, scene, when, Look::Colour);
+    // Every marker's box, and the box of its copy at the other side when it crosses one.
     std::vector<QRect> markers;
     for (const auto& l : layout.labels) {
       const int r = layout.markerRadius + (l.kind == clockface::PlacedLabel::Kind::City ? 0 : 1);
-      markers.push_back(QRect(static_cast<int>(std::floor(l.anchor.x())) - r,
-                              static_cast<int>(std::floor(l.anchor.y())) - r, 2 * r + 1, 2 * r + 1));
+      const QRect box(static_cast<int>(std::floor(l.anchor.x())) - r,
+                      static_cast<int>(std::floor(l.anchor.y())) - r, 2 * r + 1, 2 * r + 1);
+      markers.push_back(box);
+      if (box.left() < c.map.left()) markers.push_back(box.translated(c.map.width(), 0));
+      if (box.right() > c.map.right()) markers.push_back(box.translated(-c.map.width(), 0));
     }
     int placed = 0;
     for (size_t i = 0; i < layout.labels.size(); ++i) {
@@ -265,7 +322,9 @@ TEST_F(PlacesLayerTest, LabelsStayInsideAndDoNotOverlap) {
         if (j != i && layout.labels[j].box) {
           EXPECT_FALSE(l.box->intersects(*layout.labels[j].box)) << who << ": overlaps label " << j;
         }
-        EXPECT_FALSE(l.box->intersects(markers[j])) << who << ": covers marker " << j;
+      }
+      for (const QRect& m : markers) {
+        EXPECT_FALSE(l.box->intersects(m)) << who << ": covers the marker at " << m.x() << "," << m.y();
       }
     }
     EXPECT_GE(placed, 3) << c.name << ": labels placed";
