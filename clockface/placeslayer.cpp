@@ -329,7 +329,13 @@ PlacesLayout layoutPlaces(const QRect& map, const PlacesScene& scene, const QDat
             .arg(std::lround(metres / 1000.0))
             .arg(wholeDegrees(bearing));
       };
-      lines << line("SP", f.distanceM, f.bearing) << line("LP", f.longDistanceM, f.longBearing);
+      // Home and DX at one point: no direction leads from one to the other (the azimuth
+      // GeographicLib gives for no distance is a convention), so the short path has no bearing.
+      if (f.distanceM == 0)
+        lines << QStringLiteral("SP 0 km");
+      else
+        lines << line("SP", f.distanceM, f.bearing);
+      lines << line("LP", f.longDistanceM, f.longBearing);
       out.shortPath = toPixels(places::shortPathPoints(scene.home->where, scene.dx->where, kShortPathSteps));
       out.longPath = toPixels(places::longPathPoints(scene.home->where, scene.dx->where, kLongPathSteps));
     }

@@ -99,8 +99,9 @@ QFont labelFont(int mapHeight, Look look);
 
 // Where everything goes on map for scene at instant: paths (when greatCircle and both
 // markers are set) and labels (home "Home <name>"; DX "DX <name>" plus, with the paths,
-// "SP <km> km <bearing>°" and "LP <km> km <bearing>°"; each city "<name> hh:mm" in its zone's
-// local time). Home and DX labels are placed before the cities, cities by population.
+// "SP <km> km <bearing>°" ("SP 0 km" when home and DX are one point) and "LP <km> km <bearing>°";
+// each city "<name> hh:mm" in its zone's local time). Home and DX labels are placed before the
+// cities, cities by population.
 // Needs a QGuiApplication (fonts).
 PlacesLayout layoutPlaces(const QRect& map, const PlacesScene& scene, const QDateTime& instant, Look look,
                           const places::ZoneMap& zones = places::ZoneMap::shipped());

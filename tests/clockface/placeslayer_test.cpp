@@ -252,6 +252,36 @@ TEST_F(PlacesLayerTest, MarkerCrossingASideShowsAtBothSides) {
   }
 }
 
+// With the paths, the DX label tells both paths' distance and bearing; home and DX at one point
+// (however given) have no short-path bearing, and the long path is the whole meridian round.
+TEST_F(PlacesLayerTest, DxLabelTellsDistanceAndBearing) {
+  struct Case {
+    const char* name;
+    GeoPoint home, dx;
+    const char* sp;
+    const char* lp;
+  };
+  const Case cases[] = {
+      {"Tokyo to Los Angeles", {35.68, 139.69}, {34.05, -118.24}, "SP 8836 km 56°", "LP 31202 km 236°"},
+      {"same point", {52.52, 13.405}, {52.52, 13.405}, "SP 0 km", "LP 40008 km 0°"},
+      {"one point as 180 and -180", {10, 180}, {10, -180}, "SP 0 km", "LP 40008 km 0°"},
+      {"north pole at two longitudes", {90, 0}, {90, 50}, "SP 0 km", "LP 40008 km 310°"},
+      {"four metres apart", {52.52, 13.405}, {52.52, 13.40506}, "SP 0 km 90°", "LP 40033 km 270°"},
+  };
+  const QDateTime when = utc(2026, 12, 22, 8, 0);
+  for (const Case& c : cases) {
+    clockface::PlacesScene scene;
+    scene.home = clockface::Marker{c.home, QStringLiteral("A")};
+    scene.dx = clockface::Marker{c.dx, QStringLiteral("B")};
+    scene.greatCircle = true;
+    const clockface::PlacesLayout layout =
+        clockface::layoutPlaces(QRect(0, 0, 640, 320), scene, when, Look::Colour);
+    ASSERT_EQ(layout.labels.size(), 2u) << c.name;
+    const QStringList want = {QStringLiteral("DX B"), QString::fromUtf8(c.sp), QString::fromUtf8(c.lp)};
+    EXPECT_EQ(layout.labels[1].lines.join(u'|').toStdString(), want.join(u'|').toStdString()) << c.name;
+  }
+}
+
 // Labels stay inside the map, apart from one another and off every marker.
 TEST_F(PlacesLayerTest, LabelsStayInsideAndDoNotOverlap) {
   const auto fixture = [](const char* name, double lat, double lon, int64_t pop) {
