@@ -295,7 +295,7 @@ std::string toJson(const Facts& f) {
          ", \"lon\": " + shortest(c->lon) + "}";
   if (f.path)
     s += ",\n \"path\": {\"distance_km\": " + fixed(f.path->distanceM / 1000.0, 6) +
-         ", \"bearing\": " + angle360(f.path->bearing) +
+         ", \"bearing\": " + (f.path->distanceM > 0 ? angle360(f.path->bearing) : "null") +
          ", \"long_path_km\": " + fixed(f.path->longDistanceM / 1000.0, 6) +
          ", \"long_path_bearing\": " + angle360(f.path->longBearing) + "}";
   s += "}\n";
@@ -350,7 +350,9 @@ std::string toTable(const Facts& f, const QTimeZone& zone) {
     row("Zone", f.zone->zone.toStdString() + ", " +
                     localTime(static_cast<double>(f.request.when), QTimeZone(f.zone->zone.toLatin1())));
   if (f.path) {
-    row("Short path", fixed(f.path->distanceM / 1000.0, 1) + " km, bearing " + deg(f.path->bearing) + " deg");
+    // One point, however it is written, has no direction to the other (GeographicLib gives 180).
+    row("Short path", fixed(f.path->distanceM / 1000.0, 1) + " km, bearing " +
+                          (f.path->distanceM > 0 ? deg(f.path->bearing) + " deg" : "none"));
     row("Long path",
         fixed(f.path->longDistanceM / 1000.0, 1) + " km, bearing " + deg(f.path->longBearing) + " deg");
   }

@@ -190,6 +190,21 @@ TEST(Places, PathToAnotherPlace) {
   EXPECT_LE(worstKm, 1e-6);
   EXPECT_LE(worstDeg, 1e-6);
   EXPECT_FALSE(runJson({"0,0", "--json"}).contains("path"));
+  // One point, also written two ways or at a pole: no distance and no bearing; the long path is
+  // the meridian loop.
+  for (const std::vector<const char*>& same : {std::vector<const char*>{"Berlin", "--to", "Berlin"},
+                                               {"10,180", "--to", "10,-180"},
+                                               {"90,0", "--to", "90,45"}}) {
+    std::vector<const char*> args = same;
+    args.push_back("--json");
+    const QJsonObject path = runJson(args)["path"].toObject();
+    EXPECT_EQ(path["distance_km"].toDouble(), 0.0) << same[0];
+    EXPECT_TRUE(path["bearing"].isNull()) << same[0];
+    EXPECT_GT(path["long_path_km"].toDouble(), 39900) << same[0];
+    std::string out, err;
+    ASSERT_EQ(skyfacts::run(listOf(same), kNow, QTimeZone::utc(), &out, &err), 0) << same[0];
+    EXPECT_NE(out.find("Short path         0.0 km, bearing none\n"), std::string::npos) << out;
+  }
 }
 
 TEST(Places, ZoneAlonePrintsTheNameOnly) {
