@@ -133,6 +133,18 @@ DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 diff -u "$work/expected" "$work/installed" || fail "installed files differ from the list"
 "$work/root/usr/bin/umbrixwin-render" --version | grep -q '^umbrixwin-render 1.0$' || fail "installed umbrixwin-render does not run"
 "$work/root/usr/bin/umbrixwin-sky" --version | grep -q '^umbrixwin-sky 1.0$' || fail "installed umbrixwin-sky does not run"
+cmp "$work/root/usr/lib/systemd/user/umbrixwin-wallpaper.service" "$src/data/umbrixwin-wallpaper.service" ||
+  fail "the wallpaper unit installed under /usr is not data/umbrixwin-wallpaper.service"
+
+echo "== cmake --install into another prefix"
+# The wallpaper unit starts the umbrixwin-render of its own install (the path quoted, as
+# systemd wants a path with a space), and the installed programs find their built-in data.
+prefix="$work/opt x/umbrixwin"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+exec_line=$(grep '^ExecStart=' "$prefix/lib/systemd/user/umbrixwin-wallpaper.service")
+[[ $exec_line == "ExecStart=\"$prefix/bin/umbrixwin-render\" --watch "* ]] ||
+  fail "the wallpaper unit under $prefix has $exec_line"
+"$prefix/bin/umbrixwin-sky" --zone Tokyo | grep -qx 'Asia/Tokyo' || fail "umbrixwin-sky under $prefix finds no zones or cities"
 
 echo "== hicolor icon layout"
 hicolor=$work/root/usr/share/icons/hicolor
