@@ -27,6 +27,10 @@ if ! display_found; then
 fi
 
 scripts/deps.sh run
-cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=Release -DUMBRIX_TESTS=OFF -DUMBRIX_BENCH=OFF >/dev/null
+# A build/app already configured (by hand, as README's "Build by hand" does, with the default
+# generator) keeps its generator: CMake refuses to change it. A new one is made with Ninja.
+generator=(-G Ninja)
+[[ -f build/app/CMakeCache.txt ]] && generator=()
+cmake -S . -B build/app "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DUMBRIX_TESTS=OFF -DUMBRIX_BENCH=OFF >/dev/null
 cmake --build build/app --target umbrixwin
 exec build/app/shell/umbrixwin "$@"
