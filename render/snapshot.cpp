@@ -118,7 +118,8 @@ QImage renderCrispPicture(std::int64_t when, int width, int height, bool showTim
   platform::Surface dc(&picture);
   clockface::drawText(dc, width, height, *band, showTime, bandHeight, op, &s);
   const int mapHeight = mapAreaHeight(height, showTime, bandHeight);
-  if (mapHeight >= 2) {
+  // The crisp map is at least 2 x 2 pixels: a smaller map area stays white.
+  if (width >= 2 && mapHeight >= 2) {
     QImage map = clockface::crispMap(when, width, mapHeight, 1.0, crisp);
     if (map.isNull()) return {};
     putCrispMap(picture, map, invert);
@@ -141,7 +142,8 @@ Scene::Scene(int width, int height, bool showTime, bool invert, int bandHeight,
       picture_(width, height, QImage::Format_RGB32) {
   picture_.fill(Qt::white);
   freshClock(clock_, 0);
-  if (crisp_) crispMapHeight_ = mapAreaHeight(height, showTime, bandHeight);
+  // 0 rows (the map area stays white) when it is too narrow for the crisp map's 2 pixels.
+  if (crisp_) crispMapHeight_ = width >= 2 ? mapAreaHeight(height, showTime, bandHeight) : 0;
 }
 
 Scene::~Scene() {

@@ -71,7 +71,7 @@ class Scene {
   bool mapDrawn_ = false;
   std::unique_ptr<platform::Raster> map_, band_;
   std::unique_ptr<platform::Surface> mapSurface_;
-  int crispMapHeight_ = 0;  // rows of the map area above the band
+  int crispMapHeight_ = 0;  // rows of the crisp map above the band; under 2: none is drawn
   QImage picture_;
   const QImage none_;
 };

@@ -201,6 +201,23 @@ TEST(RenderCrispPicture, ClassicBandAndTheCrispMapAboveIt) {
   EXPECT_TRUE(tooWide.picture(kSolstice).isNull());
 }
 
+// A map area narrower or lower than the crisp map's 2 pixels is left white under the band,
+// alone and in a Scene, not taken for a lack of memory.
+TEST(RenderCrispPicture, MapAreaTooSmallForTheCrispMapStaysWhite) {
+  const QSize sizes[] = {{1, 100}, {100, 1}, {1, 1}};
+  for (const QSize size : sizes) {
+    const int w = size.width(), h = size.height();
+    const QImage classic = render::renderPicture(kSolstice, w, h, true, false, kBand);
+    const int mapHeight = h - clockface::bandOnScreen(kBand, h);
+    QImage expected = classic;
+    for (int y = 0; y < mapHeight; ++y)
+      for (int x = 0; x < w; ++x) expected.setPixel(x, y, qRgb(255, 255, 255));
+    EXPECT_EQ(render::renderCrispPicture(kSolstice, w, h, true, false, kBand, {}), expected) << w << "x" << h;
+    render::Scene scene(w, h, true, false, kBand, clockface::CrispOptions{});
+    EXPECT_EQ(scene.picture(kSolstice), expected) << w << "x" << h << " in a Scene";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
