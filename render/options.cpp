@@ -114,10 +114,12 @@ void appendCrispOptions(std::vector<cli::Option>& table, Options& o, std::int64_
       return error.empty() ? error : "--" + std::string(name) + ": " + error;
     };
   };
-  table.push_back({.names = {"crisp"},
-                   .help = "draw the map at the picture's own size from the 1:50m coastline polygons, one "
-                           "pixel wide, with the lit region worked out for every pixel (not stretched)",
-                   .take = cli::setFlag(o.crisp)});
+  table.push_back(
+      {.names = {"crisp"},
+       .help = "draw the map at the picture's own size from the 1:50m coastline polygons, one "
+               "pixel wide, with the lit region worked out for every pixel (not stretched); PNG only, at "
+               "most 16383 pixels each way",
+       .take = cli::setFlag(o.crisp)});
   table.push_back({.names = {"land"},
                    .help = "with --crisp: fill the land in the coastline's colour as well",
                    .take = cli::setFlag(o.land)});
@@ -144,7 +146,7 @@ void appendCrispOptions(std::vector<cli::Option>& table, Options& o, std::int64_
   table.push_back({.names = {"watch"},
                    .valueName = "SECONDS",
                    .help = "keep the .png FILE a picture of the present: rewrite it atomically every SECONDS "
-                           "(at least 10) when the picture changed, until SIGINT or SIGTERM",
+                           "(10 to 86400) when the picture changed, until SIGINT or SIGTERM",
                    .take = [&o](std::string_view v) {
                      std::string error;
                      if (const auto s = parseWatchSeconds(v, &error)) o.watchSeconds = *s;

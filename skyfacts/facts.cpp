@@ -380,7 +380,8 @@ std::string helpText() {
          "  umbrixwin-sky --zone 52.52,13.405\n"
          "\n"
          "The table's clock times are in the local time zone (TZ); the JSON's are UTC.\n"
-         "Exit status: 0 on success; 2 on bad input, with one line on standard error.\n";
+         "Exit status: 0 on success; 1 when the output cannot be written; 2 on bad input, with one\n"
+         "line on standard error.\n";
 }
 
 int run(std::span<const std::string> args, std::int64_t nowSeconds, const QTimeZone& zone, std::string* out,

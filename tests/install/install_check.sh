@@ -118,6 +118,27 @@ else
     status=$?
   check_status umbrixwin "$status" "$src/data/umbrixwin.1"
 fi
+# The exit statuses a --help text names ("Exit status: 0 ...; 1 ...; 2 ...") are the entries of
+# the man page's EXIT STATUS section.
+help_statuses() { tr '\n' ' ' <<<"$1" | grep -oE '(Exit status: |; )[0-9]+ ' | grep -oE '[0-9]+' | sort -u | xargs; }
+page_statuses() { page_text "$1" | sed -n '/^EXIT STATUS/,/^[A-Z]/p' | grep -oE '^ +[0-9]+( |$)' | sort -u | xargs; }
+for name in umbrixwin-sky umbrixwin-render umbrixwin; do
+  case $name in
+    umbrixwin-sky) help=$("$sky" --help) ;;
+    umbrixwin-render) help=$("$render" --help) ;;
+    umbrixwin) help=$(timeout 5 env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config" "$umbrixwin" --help 2>/dev/null) || continue ;;
+  esac
+  [[ $(help_statuses "$help") == "$(page_statuses "$src/data/$name.1")" ]] ||
+    fail "$name --help names exit statuses '$(help_statuses "$help")', $name(1) '$(page_statuses "$src/data/$name.1")'"
+done
+# The limits umbrixwin-render's refusals give are the ones its man page gives.
+refusal() { ! "$render" "$@" 2>&1 >/dev/null || fail "umbrixwin-render $* was accepted"; }
+render_page=$(LC_ALL=C.UTF-8 groff -man -Tascii -P-cbou -rLL=1000n -rHY=0 "$src/data/umbrixwin-render.1" 2>/dev/null)
+watch_range=$(refusal --watch 9 -o "$work/w.png" | grep -oE '[0-9]+ \.\.\. [0-9]+')
+[[ $render_page == *"SECONDS (${watch_range/ ... / to })"* ]] ||
+  fail "umbrixwin-render(1) does not give the --watch interval as ${watch_range/ ... / to }"
+crisp_most=$(refusal --crisp --size 16384x2 -o "$work/c.png" | grep -oE 'at most [0-9]+ pixels each way')
+[[ $render_page == *"$crisp_most"* ]] || fail "umbrixwin-render(1) does not say that --crisp draws $crisp_most"
 for variable in TZ XDG_CONFIG_HOME QT_QPA_PLATFORM; do
   page_text "$src/data/umbrixwin.1" | sed -n '/^ENVIRONMENT/,/^[A-Z]/p' | grep -qE "^ +$variable([ ,]|$)" ||
     fail "umbrixwin(1) does not describe $variable"
