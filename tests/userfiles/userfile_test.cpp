@@ -526,9 +526,16 @@ TEST_F(UserFile, OneSaveIsOneTemporaryFileAndOneRename) {
   char self[4096] = {};
   ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
   const fs::path log = dir_.parent_path() / ("strace-" + std::to_string(::getpid()) + ".log");
-  const std::string command = std::string(strace) + " -f -qq -e trace=file -o " + log.string() +
-                              " env ASAN_OPTIONS=detect_leaks=0 USERFILE_CHILD_SAVE=" + file().string() +
-                              " " + self + " --gtest_filter=UserFileChild.SavesOnce >/dev/null 2>&1";
+  // Each path in single quotes for the shell: the checkout's or TMPDIR's may hold a space.
+  const auto quoted = [](const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  const std::string command =
+      std::string(strace) + " -f -qq -e trace=file -o " + quoted(log.string()) +
+      " env ASAN_OPTIONS=detect_leaks=0 USERFILE_CHILD_SAVE=" + quoted(file().string()) + " " + quoted(self) +
+      " --gtest_filter=UserFileChild.SavesOnce >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   const std::string trace = slurp(log);
   fs::remove(log);
