@@ -154,6 +154,10 @@ DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 diff -u "$work/expected" "$work/installed" || fail "installed files differ from the list"
 "$work/root/usr/bin/umbrixwin-render" --version | grep -q '^umbrixwin-render 1.0$' || fail "installed umbrixwin-render does not run"
 "$work/root/usr/bin/umbrixwin-sky" --version | grep -q '^umbrixwin-sky 1.0$' || fail "installed umbrixwin-sky does not run"
+# A software centre finds a command's package through the metainfo's <provides>.
+for program in "$work"/root/usr/bin/*; do
+  grep -qF "<binary>$(basename "$program")</binary>" "$metainfo" || fail "metainfo does not provide $(basename "$program")"
+done
 cmp "$work/root/usr/lib/systemd/user/umbrixwin-wallpaper.service" "$src/data/umbrixwin-wallpaper.service" ||
   fail "the wallpaper unit installed under /usr is not data/umbrixwin-wallpaper.service"
 
