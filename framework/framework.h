@@ -48,10 +48,11 @@ enum MessageId : std::uint32_t {
   WM_LBUTTONDOWN,  // wParam = modifier keys held (MK_*)
   WM_RBUTTONDOWN,
   WM_RBUTTONUP,
-  WM_COMMAND,      // wParam = command number
-  WM_KEYDOWN,      // wParam = virtual-key code (VK_*), lParam = modifier keys held (MK_*)
-  WM_MBUTTONDOWN,  // the middle button; lParam = client position
-  WM_MOUSELEAVE,   // the pointer has left the window
+  WM_COMMAND,        // wParam = command number
+  WM_KEYDOWN,        // wParam = virtual-key code (VK_*), lParam = modifier keys held (MK_*)
+  WM_MBUTTONDOWN,    // the middle button; lParam = client position
+  WM_MOUSELEAVE,     // the pointer has left the window
+  WM_DISPLAYCHANGE,  // a screen was removed or its geometry changed (not on Wayland); comes once Qt is done
 };
 
 // Virtual-key codes of WM_KEYDOWN: letters and digits are their upper-case ASCII codes; keys

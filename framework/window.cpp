@@ -160,6 +160,16 @@ WindowImpl::WindowImpl(TWindow* owner, const std::string& className, const Windo
   setWindowTitle(QString::fromStdString(owner->title()));
   setMinimumSize(2 * border_ + 1, 2 * border_ + 1);
   setClassCursor(wc.cursor);
+  // Queued: Qt moves its windows off a removed screen after the signal. A Wayland compositor
+  // places windows itself.
+  if (onWayland()) return;
+  const auto changed = [this] {
+    QCoreApplication::postEvent(this, new MessageEvent({WM_DISPLAYCHANGE, 0, 0}));
+  };
+  const auto watch = [this, changed](QScreen* s) { connect(s, &QScreen::geometryChanged, this, changed); };
+  for (QScreen* s : QGuiApplication::screens()) watch(s);
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, watch);
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, changed);
 }
 
 WindowImpl::~WindowImpl() = default;

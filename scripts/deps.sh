@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing UmbrixWin need, only when missing.
-# Usage: scripts/deps.sh [run|test]   (test also brings Xvfb, xdotool, ImageMagick, strace, a
+# Usage: scripts/deps.sh [run|test]   (test also brings Xvfb, xdotool, ImageMagick, strace, xrandr, a
 # headless Wayland compositor, inotifywait and the packaging checks)
 set -euo pipefail
 # qt6-wayland: the platform plugin of a Wayland-only session (libqt6gui6 has the X11 one).
@@ -8,7 +8,7 @@ need=(g++ cmake ninja-build qt6-base-dev libgl-dev libgeographiclib-dev liberfa-
 if [ "${1:-run}" = test ]; then
   need+=(clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
          fonts-dejavu-core desktop-file-utils appstream dpkg-dev groff-base hyperfine strace weston
-         inotify-tools)
+         inotify-tools x11-xserver-utils)
   # Two window managers for the end-to-end tests under one (each skipped when it is missing).
   need+=(openbox icewm wmctrl)
   # The package and icon checks: lintian, the hicolor theme's list of folders, SVG drawing.

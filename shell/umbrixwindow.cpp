@@ -28,7 +28,7 @@ QRect toQRect(const platform::Rect& r) {
 using Row = platform::Response<TUmbrixWindow>;
 
 // Message and command numbers and their handlers.
-constexpr std::array<Row, 14> kResponseTable = {{
+constexpr std::array<Row, 15> kResponseTable = {{
     {Row::Message, platform::WM_TIMER, &TUmbrixWindow::WMTimer},
     {Row::Message, platform::WM_LBUTTONDOWN, &TUmbrixWindow::WMLButtonDown},
     {Row::Message, platform::WM_RBUTTONDOWN, &TUmbrixWindow::WMRButtonDown},
@@ -43,6 +43,7 @@ constexpr std::array<Row, 14> kResponseTable = {{
     {Row::Message, platform::WM_MOUSELEAVE, &TUmbrixWindow::WMMouseLeave},
     {Row::Command, CM_SETHOME, &TUmbrixWindow::WMSetHome},
     {Row::Command, CM_SETDX, &TUmbrixWindow::WMSetDx},
+    {Row::Message, platform::WM_DISPLAYCHANGE, &TUmbrixWindow::WMDisplayChange},
 }};
 
 constexpr const char* kAppTitle = "UmbrixWin";  // class name and message-box title
@@ -56,19 +57,35 @@ constexpr int kHoverDelayMs = 500;
 // Pixels beyond the frame a saved window must keep in each direction to be seen and grabbed.
 constexpr int kGrabMargin = 8;
 
+// Frame pixels on each side: the sizing frame and the dialog frame share one line.
+int frameX() {
+  return platform::GetSystemMetrics(platform::Metric::FrameWidth) +
+         platform::GetSystemMetrics(platform::Metric::DialogFrameWidth) - 1;
+}
+int frameY() {
+  return platform::GetSystemMetrics(platform::Metric::FrameHeight) +
+         platform::GetSystemMetrics(platform::Metric::DialogFrameHeight) - 1;
+}
+
+// The default outer rectangle: at (100, 100), the map and a band of bandHeight rows unscaled.
+WindowPlace defaultPlace(int bandHeight) {
+  return {100, 100, 2 * frameX() + kMapWidth, 2 * frameY() + bandHeight + kMapHeight};
+}
+
+// Where the window at saved opens on the screens attached now (see reachablePlace).
+WindowPlace placeOnScreens(WindowPlace saved, int bandHeight) {
+  return reachablePlace(saved, defaultPlace(bandHeight), platform::GetScreens(), 2 * frameX() + kGrabMargin,
+                        2 * frameY() + kGrabMargin);
+}
+
 }  // namespace
 
 TUmbrixWindow::TUmbrixWindow(const char* title, const Extras& fromOptions) : platform::TWindow(title) {
-  using platform::GetSystemMetrics;
-  using platform::Metric;
   bandHeight = static_cast<std::int16_t>(clockface::unscaledBandHeight());
   dragging = 0;
   Attr.Style = platform::WS_POPUP | platform::WS_DLGFRAME | platform::WS_THICKFRAME;
 
-  // Frame pixels on each side: the sizing frame and the dialog frame share one line.
-  const int fx = GetSystemMetrics(Metric::FrameWidth) + GetSystemMetrics(Metric::DialogFrameWidth) - 1;
-  const int fy = GetSystemMetrics(Metric::FrameHeight) + GetSystemMetrics(Metric::DialogFrameHeight) - 1;
-  const WindowPlace defaults = {100, 100, 2 * fx + kMapWidth, 2 * fy + bandHeight + kMapHeight};
+  const WindowPlace defaults = defaultPlace(bandHeight);
   // Read and judged once: a profile that cannot be used is told once, and every key is absent.
   const platform::LoadedProfile profile;
   reportUnusableProfile(profile);
@@ -81,9 +98,7 @@ TUmbrixWindow::TUmbrixWindow(const char* title, const Extras& fromOptions) : pla
   resolvePlaces();
 
   // A saved place that would hide the window is read as absent, a size beyond the screen is cut.
-  const WindowPlace place =
-      reachablePlace({saved.x, saved.y, saved.w, saved.h}, defaults, platform::GetScreens(),
-                     2 * fx + kGrabMargin, 2 * fy + kGrabMargin);
+  const WindowPlace place = placeOnScreens({saved.x, saved.y, saved.w, saved.h}, bandHeight);
   Attr.X = place.x;
   Attr.Y = place.y;
   Attr.W = place.w;
@@ -560,6 +575,17 @@ void TUmbrixWindow::Move(std::int16_t dx, std::int16_t dy, std::int16_t final) {
   platform::EndDeferWindowPos(batch);
   // Has the framework re-read the outer size into W and H.
   PostMessage({platform::WM_SIZE, platform::SIZE_RESTORED, 0, 0});
+}
+
+void TUmbrixWindow::WMDisplayChange(platform::Message&) {
+  // Left on no screen (its monitor unplugged): where the start rule would open it, so that the user can
+  // reach it again. A window still on a screen stays as it is.
+  const platform::Rect r = GetWindowRect();
+  const WindowPlace place = placeOnScreens({r.left, r.top, r.width(), r.height()}, bandHeight);
+  if (place.x == r.left && place.y == r.top) return;
+  platform::DeferBatch* batch = platform::BeginDeferWindowPos(1);
+  batch = platform::DeferWindowPos(batch, this, place.x, place.y, place.w, place.h, 0);
+  platform::EndDeferWindowPos(batch);
 }
 
 void TUmbrixWindow::WMSave(platform::Message&) {

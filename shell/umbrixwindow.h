@@ -58,6 +58,8 @@ class TUmbrixWindow : public platform::TWindow {
   void WMMButtonDown(platform::Message& msg);
   // The pointer has left the window: the hover tooltip goes.
   void WMMouseLeave(platform::Message& msg);
+  // The screens changed: a window left on none is moved back onto one.
+  void WMDisplayChange(platform::Message& msg);
   // Command handlers.
   void WMAbout(platform::Message& msg);
   void WMShowTime(platform::Message& msg);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -842,4 +843,69 @@ TEST(UnderAWindowManager, AMaximizedWindowRestoredSavesItsOwnPlace) {
     const QString saved = saveFromMenu(clock, config);
     EXPECT_TRUE(savedPlace(saved, start)) << saved.toStdString();
   }
+}
+
+// ---- A monitor removed while the clock runs on it (no window manager, or any) ------------------
+
+namespace {
+
+// The X screen split into two RandR monitors, left and right, each 640 x 1024; the whole
+// screen again when it goes. Skipped (false) without xrandr or RandR monitors.
+class TwoMonitors {
+ public:
+  TwoMonitors() {
+    if (QStandardPaths::findExecutable("xrandr").isEmpty()) return;
+    xrandr({"--setmonitor", "left", "640/169x1024/271+0+0", "screen"});
+    xrandr({"--setmonitor", "right", "640/169x1024/271+640+0", "none"});
+    ok_ = run("xrandr", {"--listmonitors"}).startsWith("Monitors: 2");
+  }
+  ~TwoMonitors() {
+    removeRight();
+    xrandr({"--delmonitor", "left"});
+  }
+  bool ok() const { return ok_; }
+  void removeRight() { xrandr({"--delmonitor", "right"}); }
+
+ private:
+  static void xrandr(const QStringList& args) {
+    QProcess p;
+    p.start("xrandr", args);
+    p.waitForFinished(20000);
+  }
+  bool ok_ = false;
+};
+
+// The clock opened on the right monitor, which is then removed: the window comes onto the left
+// one, where at least its frame and 8 pixels show each way, and Save writes where it now is.
+void removedMonitorBringsTheWindowBack() {
+  TwoMonitors monitors;
+  if (!monitors.ok()) GTEST_SKIP() << "needs xrandr and RandR monitors";
+  QTemporaryDir config;
+  writeProfile(config, "[UmbrixWin]\nX=700\nY=200\nW=560\nH=340\nShowTime=1\n");
+  Clock clock(config.path());
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  ASSERT_EQ(describe(clock.geometry()), describe({700, 200, 560, 340}));
+  monitors.removeRight();
+  constexpr int kReach = 2 * 4 + 8;  // the frame (4 pixels each side) and the grab margin
+  const auto onLeft = [](const Geometry& g) {
+    return std::min(g.x + g.w, 640) - std::max(g.x, 0) >= kReach &&
+           std::min(g.y + g.h, 1024) - std::max(g.y, 0) >= kReach;
+  };
+  EXPECT_TRUE(waitFor([&] { return onLeft(clock.geometry()); }, 5)) << describe(clock.geometry());
+  QThread::msleep(300);
+  const Geometry g = clock.geometry();
+  const QString saved = saveFromMenu(clock, config);
+  EXPECT_TRUE(savedPlace(saved, g)) << "the window at " << describe(g) << ", saved:\n" << saved.toStdString();
+}
+
+}  // namespace
+
+TEST(EndToEnd, AMonitorRemovedUnderTheWindowBringsItOntoAScreen) {
+  removedMonitorBringsTheWindowBack();
+}
+
+TEST(UnderAWindowManager, AMonitorRemovedUnderTheWindowBringsItOntoAScreen) {
+  if (qEnvironmentVariableIsEmpty("UMBRIX_E2E_WM"))
+    GTEST_SKIP() << "needs a window manager (run_e2e.sh --wm)";
+  removedMonitorBringsTheWindowBack();
 }
