@@ -306,6 +306,19 @@ void WindowImpl::paintEvent(QPaintEvent* e) {
   }
 }
 
+void WindowImpl::settleLater() {
+  if (settling_) return;
+  settling_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        settling_ = false;
+        if (owner_ != nullptr && !isMinimized() && !isMaximized())
+          settled_ = QRect(owner_->Attr.X, owner_->Attr.Y, owner_->Attr.W, owner_->Attr.H);
+      },
+      Qt::QueuedConnection);
+}
+
 void WindowImpl::resizeEvent(QResizeEvent*) {
   const QRect c = clientRect();
   if (backing_.size() != c.size()) {
@@ -315,11 +328,13 @@ void WindowImpl::resizeEvent(QResizeEvent*) {
   }
   invalidate();  // the class redraws the whole window on any resize
   deliver({WM_SIZE, sizeType(), makeLParam(clamp16(c.width()), clamp16(c.height()))});
+  settleLater();
 }
 
 void WindowImpl::moveEvent(QMoveEvent*) {
   const QPoint origin = mapToGlobal(QPoint(border_, border_));
   deliver({WM_MOVE, 0, makeLParam(clamp16(origin.x()), clamp16(origin.y()))});
+  settleLater();
 }
 
 void WindowImpl::closeEvent(QCloseEvent* e) {
@@ -332,6 +347,9 @@ void WindowImpl::closeEvent(QCloseEvent* e) {
 void WindowImpl::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange) {
+    // Maximized: the place and size it had restored (see settled_).
+    if (isMaximized() && owner_ != nullptr && settled_.isValid())
+      owner_->Attr = {owner_->Attr.Style, settled_.x(), settled_.y(), settled_.width(), settled_.height()};
     const QRect c = clientRect();
     deliver({WM_SIZE, sizeType(), makeLParam(clamp16(c.width()), clamp16(c.height()))});
     // The place too: a window manager may move the window before it tells the new state (icewm

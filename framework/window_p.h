@@ -71,6 +71,8 @@ class WindowImpl : public QWidget {
   Qt::Edges frameEdges(QPoint p) const;
   Qt::CursorShape frameCursor(Qt::Edges edges) const;
   std::uint16_t sizeType() const;
+  // Keeps the owner's outer place and size in settled_ once the events now queued are handled.
+  void settleLater();
 
   TWindow* owner_;
   std::string className_;
@@ -84,6 +86,11 @@ class WindowImpl : public QWidget {
   QPoint fineAt_;            // its top left, client pixels
   double paintedRatio_ = 0;  // device pixel ratio of the last paint; 0 before the first
   std::map<int, QBasicTimer> timers_;
+  // The owner's place and size (Attr) restored, as they were once its last move or resize had
+  // settled: a window manager may move and resize a window for maximizing before it tells the
+  // new state (icewm does), and the maximized window keeps these instead.
+  QRect settled_;
+  bool settling_ = false;
   // Manual resize, where the window system offers none: the edges dragged, and the pointer
   // and geometry when the drag began.
   Qt::Edges resizing_;

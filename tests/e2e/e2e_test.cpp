@@ -807,7 +807,8 @@ TEST(UnderAWindowManager, ADragPastTheScreenEdgeSavesWhereTheWindowIs) {
 }
 
 // Maximized by the window manager and restored, with Always on Top switched on meanwhile or not:
-// the window has its own place and size again, and Save writes them.
+// Save while maximized writes the place and size it is restored to, and restored, the window has
+// them again and Save writes them.
 TEST(UnderAWindowManager, AMaximizedWindowRestoredSavesItsOwnPlace) {
   if (qEnvironmentVariableIsEmpty("UMBRIX_E2E_WM"))
     GTEST_SKIP() << "needs a window manager (run_e2e.sh --wm)";
@@ -836,6 +837,10 @@ TEST(UnderAWindowManager, AMaximizedWindowRestoredSavesItsOwnPlace) {
     } else {
       QThread::msleep(300);
     }
+    // Saved while maximized: the place and size it is restored to, not the screen's.
+    const QString whileMaximized = saveFromMenu(clock, config);
+    EXPECT_TRUE(savedPlace(whileMaximized, start)) << "saved while maximized:\n"
+                                                   << whileMaximized.toStdString();
     maximized("remove");
     EXPECT_TRUE(waitFor([&] { return describe(clock.geometry()) == describe(start); }, 5))
         << "restored to " << describe(clock.geometry());

@@ -310,6 +310,21 @@ TEST_F(Framework, GeometryTrackingReadsTheOuterRectangle) {
   EXPECT_EQ(p->GetClientRect().width(), 400 - 2 * p->impl()->border());
 }
 
+// A window manager that resizes and moves a window for maximizing before it tells the new state
+// (icewm): the maximized window keeps the place and size it had restored, as when the state comes
+// first.
+TEST_F(Framework, MaximizedKeepsTheRestoredPlaceWhenTheStateComesAfterTheGeometry) {
+  Probe* p = shown();
+  ASSERT_TRUE(pumpUntil([&] { return p->Attr.X == 40 && p->Attr.W == 300; }));
+  QCoreApplication::processEvents();
+  p->impl()->setGeometry(0, 0, 800, 600);  // its events, with nothing posted handled in between
+  ASSERT_EQ(p->Attr.W, 800) << "the resize came at once";
+  p->impl()->setWindowState(Qt::WindowMaximized);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(p->Attr.X == 40 && p->Attr.Y == 30 && p->Attr.W == 300 && p->Attr.H == 200)
+      << "kept " << p->Attr.X << ", " << p->Attr.Y << ", " << p->Attr.W << " x " << p->Attr.H;
+}
+
 TEST_F(Framework, DefaultSizeLeavesRoomForTheClientAreaAsCounted) {
   // A window sized 640 + 2(frame + dialog frame - 1) = 648 wide has a 640-pixel client area.
   constexpr int fx = 4, fy = 4;
