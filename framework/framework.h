@@ -41,7 +41,7 @@ class TApplication;
 enum MessageId : std::uint32_t {
   WM_NULL = 0,
   WM_MOVE,         // the window moved; lParam = client origin (unused by the program)
-  WM_SIZE,         // wParam = SIZE_RESTORED / SIZE_MINIMIZED / SIZE_MAXIMIZED
+  WM_SIZE,         // wParam = SIZE_RESTORED / SIZE_MINIMIZED / SIZE_MAXIMIZED (full screen too)
   WM_CLOSE,        // a close request from the system
   WM_TIMER,        // wParam = timer id
   WM_MOUSEMOVE,    // lParam = client position (x low, y high, signed 16-bit)

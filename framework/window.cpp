@@ -219,7 +219,7 @@ void WindowImpl::invalidate() {
 
 std::uint16_t WindowImpl::sizeType() const {
   if (isMinimized()) return SIZE_MINIMIZED;
-  if (isMaximized()) return SIZE_MAXIMIZED;
+  if (isMaximized() || isFullScreen()) return SIZE_MAXIMIZED;  // full screen keeps the restored place too
   return SIZE_RESTORED;
 }
 
@@ -313,7 +313,7 @@ void WindowImpl::settleLater() {
       this,
       [this] {
         settling_ = false;
-        if (owner_ != nullptr && !isMinimized() && !isMaximized())
+        if (owner_ != nullptr && sizeType() == SIZE_RESTORED)
           settled_ = QRect(owner_->Attr.X, owner_->Attr.Y, owner_->Attr.W, owner_->Attr.H);
       },
       Qt::QueuedConnection);
@@ -347,8 +347,8 @@ void WindowImpl::closeEvent(QCloseEvent* e) {
 void WindowImpl::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange) {
-    // Maximized: the place and size it had restored (see settled_).
-    if (isMaximized() && owner_ != nullptr && settled_.isValid())
+    // Maximized or full screen: the place and size it had restored (see settled_).
+    if (sizeType() == SIZE_MAXIMIZED && owner_ != nullptr && settled_.isValid())
       owner_->Attr = {owner_->Attr.Style, settled_.x(), settled_.y(), settled_.width(), settled_.height()};
     const QRect c = clientRect();
     deliver({WM_SIZE, sizeType(), makeLParam(clamp16(c.width()), clamp16(c.height()))});
@@ -501,7 +501,7 @@ bool TWindow::Dispatch(Message& msg) {
     case WM_MOVE:
       // A Wayland compositor does not tell a client where its window is (Qt reports 0, 0
       // there): the place kept is the last one asked for, from Attr or EndDeferWindowPos.
-      if (impl_ && !impl_->isMinimized() && !impl_->isMaximized() && !onWayland()) {
+      if (impl_ && !impl_->isMinimized() && !impl_->isMaximized() && !impl_->isFullScreen() && !onWayland()) {
         const QRect outer = impl_->frameGeometry();
         Attr.X = outer.x();
         Attr.Y = outer.y();

@@ -310,19 +310,34 @@ TEST_F(Framework, GeometryTrackingReadsTheOuterRectangle) {
   EXPECT_EQ(p->GetClientRect().width(), 400 - 2 * p->impl()->border());
 }
 
-// A window manager that resizes and moves a window for maximizing before it tells the new state
-// (icewm): the maximized window keeps the place and size it had restored, as when the state comes
-// first.
-TEST_F(Framework, MaximizedKeepsTheRestoredPlaceWhenTheStateComesAfterTheGeometry) {
-  Probe* p = shown();
-  ASSERT_TRUE(pumpUntil([&] { return p->Attr.X == 40 && p->Attr.W == 300; }));
-  QCoreApplication::processEvents();
-  p->impl()->setGeometry(0, 0, 800, 600);  // its events, with nothing posted handled in between
-  ASSERT_EQ(p->Attr.W, 800) << "the resize came at once";
-  p->impl()->setWindowState(Qt::WindowMaximized);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(p->Attr.X == 40 && p->Attr.Y == 30 && p->Attr.W == 300 && p->Attr.H == 200)
-      << "kept " << p->Attr.X << ", " << p->Attr.Y << ", " << p->Attr.W << " x " << p->Attr.H;
+// Maximized or full screen by the window manager, which tells the new state first (openbox) or
+// after it has moved and resized the window (icewm): the window keeps the place and size it had
+// restored, for Save.
+TEST_F(Framework, MaximizedAndFullScreenKeepTheRestoredPlace) {
+  const struct {
+    const char* name;
+    Qt::WindowState state;
+    bool geometryFirst;
+  } cases[] = {
+      {"maximized, state first", Qt::WindowMaximized, false},
+      {"maximized, geometry first", Qt::WindowMaximized, true},
+      {"full screen, state first", Qt::WindowFullScreen, false},
+      {"full screen, geometry first", Qt::WindowFullScreen, true},
+  };
+  for (const auto& c : cases) {
+    Probe* p = shown();
+    ASSERT_TRUE(pumpUntil([&] { return p->Attr.X == 40 && p->Attr.W == 300; })) << c.name;
+    QCoreApplication::processEvents();
+    if (c.geometryFirst) {
+      p->impl()->setGeometry(0, 0, 800, 600);  // its events, with nothing posted handled in between
+      ASSERT_EQ(p->Attr.W, 800) << c.name << ": the resize came at once";
+    }
+    p->impl()->setWindowState(c.state);
+    ASSERT_TRUE(pumpUntil([&] { return p->impl()->width() > 300; })) << c.name;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->Attr.X == 40 && p->Attr.Y == 30 && p->Attr.W == 300 && p->Attr.H == 200)
+        << c.name << ": kept " << p->Attr.X << ", " << p->Attr.Y << ", " << p->Attr.W << " x " << p->Attr.H;
+  }
 }
 
 TEST_F(Framework, DefaultSizeLeavesRoomForTheClientAreaAsCounted) {
