@@ -205,12 +205,18 @@ void drawLabel(QPainter& p, const PlacedLabel& l, const QFontMetrics& fm, const 
     p.drawText(box.left() + kLabelPad, box.top() + kLabelPad + i * fm.height() + fm.ascent(), l.lines[i]);
 }
 
+// degrees rounded to 0.01 first, so that -0.004 is 0.00 rather than -0.00 (adding 0.0 turns -0 into +0).
+double hundredths(double degrees) {
+  return std::round(degrees * 100) / 100 + 0.0;
+}
+
 }  // namespace
 
 Marker placeMarker(const places::Place& p) {
   if (p.city) return {{p.lat, p.lon}, p.city->name};
   return {{p.lat, p.lon},
-          QString::number(p.lat, 'f', 2) + QStringLiteral(", ") + QString::number(p.lon, 'f', 2)};
+          QString::number(hundredths(p.lat), 'f', 2) + QStringLiteral(", ") +
+              QString::number(hundredths(p.lon), 'f', 2)};
 }
 
 QPointF mapPoint(const QRect& map, places::GeoPoint p) {
@@ -402,11 +408,12 @@ double sunAltitude(places::GeoPoint p, const QDateTime& instant) {
 QString hoverText(places::GeoPoint p, const QDateTime& instant, const places::CityTable& cities,
                   const places::ZoneMap& zones) {
   QStringList lines;
+  const double lat = hundredths(p.lat), lon = hundredths(p.lon);
   lines << QStringLiteral("%1° %2, %3° %4")
-               .arg(std::fabs(p.lat), 0, 'f', 2)
-               .arg(QChar(p.lat < 0 ? u'S' : u'N'))
-               .arg(std::fabs(p.lon), 0, 'f', 2)
-               .arg(QChar(p.lon < 0 ? u'W' : u'E'));
+               .arg(std::fabs(lat), 0, 'f', 2)
+               .arg(QChar(lat < 0 ? u'S' : u'N'))
+               .arg(std::fabs(lon), 0, 'f', 2)
+               .arg(QChar(lon < 0 ? u'W' : u'E'));
   double metres = 0;
   if (const places::City* c = cities.nearest(p.lat, p.lon, 100000.0, &metres))
     lines << QStringLiteral("%1 %2, %3 km").arg(c->name, c->country).arg(std::lround(metres / 1000.0));

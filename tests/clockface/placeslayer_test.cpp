@@ -447,6 +447,14 @@ TEST_F(PlacesLayerTest, WritesPicturesToLookAt) {
   }
 }
 
+// A place given as coordinates is labelled with them to 0.01 degree; one that rounds to zero
+// reads 0.00, never -0.00.
+TEST(PlaceMarker, CoordinatesToTheHundredth) {
+  EXPECT_EQ(clockface::placeMarker({52.5049, 13.4, nullptr}).name.toStdString(), "52.50, 13.40");
+  EXPECT_EQ(clockface::placeMarker({-33.868, -151.2093, nullptr}).name.toStdString(), "-33.87, -151.21");
+  EXPECT_EQ(clockface::placeMarker({-0.004, -0.001, nullptr}).name.toStdString(), "0.00, 0.00");
+}
+
 TEST_F(PlacesLayerTest, HoverTextTellsPlaceCityZoneAndSun) {
   struct Case {
     const char* name;
@@ -476,6 +484,10 @@ TEST_F(PlacesLayerTest, HoverTextTellsPlaceCityZoneAndSun) {
        {0.0, -150.0},
        winter,
        {"0.00° N, 150.00° W", "Etc/GMT+10: Mon 21 Dec 22:00 -10, UTC-10:00", ""}},
+      {"a hair south and west of 0, 0: the equator and Greenwich, not 0.00 S, 0.00 W",
+       {-0.004, -0.001},
+       winter,
+       {"0.00° N, 0.00° E", "", ""}},
       {"North Pole an hour before the equinox: -0.01 shows as 0.0",
        {90.0, 0.0},
        utc(2026, 3, 20, 13, 46),
