@@ -126,7 +126,82 @@ std::string wrapped(std::string_view text) {
   return out + "\n";
 }
 
+// The length of the valid UTF-8 sequence that starts text[i] (1 for ASCII), or 0 when the
+// byte there starts none (a stray continuation byte, an overlong form, a surrogate, a code
+// point past U+10FFFF, a sequence cut short).
+std::size_t utf8Length(std::string_view text, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = at(i);
+  if (b < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) low = 0xA0;   // no overlong forms
+    if (b == 0xED) high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + n > text.size() || at(i + 1) < low || at(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  return n;
+}
+
+// True when text[i] starts a character that printable() escapes; *length is the character's
+// length in bytes (1 for a byte that starts no valid UTF-8).
+bool needsEscape(std::string_view text, std::size_t i, std::size_t* length) {
+  *length = utf8Length(text, i);
+  if (*length == 0) {
+    *length = 1;
+    return true;
+  }
+  const auto b = static_cast<unsigned char>(text[i]);
+  if (*length == 1) return b < 0x20 || b == 0x7F;
+  // U+0080 to U+009F, the C1 controls: C2 80 to C2 9F.
+  return b == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
+bool isPrintable(std::string_view text) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size(); i += length)
+    if (needsEscape(text, i, &length)) return false;
+  return true;
+}
+
 }  // namespace
+
+std::string printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size(); i += length) {
+    if (!needsEscape(text, i, &length)) {
+      out.append(text.substr(i, length));
+      continue;
+    }
+    for (std::size_t k = i; k < i + length; ++k) {
+      const auto b = static_cast<unsigned char>(text[k]);
+      if (b == '\n') {
+        out += "\\n";
+      } else if (b == '\r') {
+        out += "\\r";
+      } else if (b == '\t') {
+        out += "\\t";
+      } else {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+      }
+    }
+  }
+  return out;
+}
 
 Take setFlag(bool& flag) {
   return [&flag](std::string_view) {
@@ -201,6 +276,12 @@ void holdStandardDescriptors() {
 }
 
 int fail(std::string_view program, std::string_view message) {
+  if (!isPrintable(message)) {
+    const std::string safe = printable(message);
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
+                 static_cast<int>(safe.size()), safe.data());
+    return kBadInput;
+  }
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
                static_cast<int>(message.size()), message.data());
   return kBadInput;

@@ -62,7 +62,15 @@ std::string versionText(std::string_view program);
 // fails, with EBADF ("Bad file descriptor"). Call first thing in main.
 void holdStandardDescriptors();
 
-// Writes "PROGRAM: message\n" to standard error; gives kBadInput.
+// text as it can stand in a one-line message on a terminal: each control character (C0, DEL,
+// and C1 such as the 8-bit CSI) and each byte that is not part of valid UTF-8 is written as an
+// escape (\n, \r, \t, else \xHH per byte); everything else, non-ASCII letters too, stays as it
+// is. Outside input (arguments, file names, profile text) goes through this before it is shown.
+std::string printable(std::string_view text);
+
+// Writes "PROGRAM: message\n" to standard error, the message through printable(); gives
+// kBadInput. Needs no memory when the message has nothing to escape (a lack of memory is said
+// through it).
 int fail(std::string_view program, std::string_view message);
 
 // Writes text to standard output and closes it; gives 0, or kCannotPrint after one line on

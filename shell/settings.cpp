@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/commandline.h"
 #include "shell/extras.h"
 
 namespace {
@@ -35,8 +36,9 @@ platform::ProfileWriteResult saveSettings(const ClockSettings& s,
 
 void reportUnusableProfile(const platform::LoadedProfile& profile) {
   if (profile.problem().empty()) return;
-  std::fprintf(stderr, "umbrixwin: ignoring the profile %s: %s\n", profile.path().c_str(),
-               profile.problem().c_str());
+  const std::string line =
+      cli::printable("ignoring the profile " + profile.path() + ": " + profile.problem());
+  std::fprintf(stderr, "umbrixwin: %s\n", line.c_str());
 }
 
 namespace {

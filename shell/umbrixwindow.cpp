@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bitmaps/bitmaps.h"
+#include "cli/commandline.h"
 #include "clockface/clockface.h"
 #include "places/place.h"
 #include "shell/firstpaint.h"
@@ -444,8 +445,9 @@ void TUmbrixWindow::WMSetDx(platform::Message&) {
 void TUmbrixWindow::resolvePlaces() {
   const auto tell = [this](const char* key, const std::string& text, const QString& why) {
     if (!toldUnresolved_.insert(std::string(key) + '=' + text).second) return;
-    std::fprintf(stderr, "umbrixwin: [Extras] %s=%s left out: %s\n", key, text.c_str(),
-                 why.toStdString().c_str());
+    const std::string line =
+        cli::printable("[Extras] " + std::string(key) + '=' + text + " left out: " + why.toStdString());
+    std::fprintf(stderr, "umbrixwin: %s\n", line.c_str());
   };
   const auto place = [&](const char* key, const std::string& text) -> std::optional<clockface::Marker> {
     if (text.empty()) return std::nullopt;

@@ -395,7 +395,7 @@ int run(std::span<const std::string> args, std::int64_t nowSeconds, const QTimeZ
       *out = cli::versionText(kProgram);
       return 0;
     case Parsed::Error:
-      *err = std::string(kProgram) + ": " + p.error + "\n";
+      *err = std::string(kProgram) + ": " + cli::printable(p.error) + "\n";
       return cli::kBadInput;
     case Parsed::Run:
       break;

@@ -111,6 +111,37 @@ TEST(Parse, TakesEveryValueInCommandLineOrder) {
   EXPECT_TRUE(g.quiet);
 }
 
+// Outside input in a message: control characters and bytes that are not UTF-8 are shown as
+// escapes, so the message stays one line and the terminal takes no command from it.
+TEST(Printable, EscapesControlsAndBadUtf8AndKeepsTheRest) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* want;
+  } cases[] = {
+      {"plain", "a.png --at 2026-06-21T12:00:00Z", "a.png --at 2026-06-21T12:00:00Z"},
+      {"non-ASCII letters", "Z\u00fcrich, S\u00e3o Paulo, \u6771\u4eac, \U0001F30D",
+       "Z\u00fcrich, S\u00e3o Paulo, \u6771\u4eac, \U0001F30D"},
+      {"backslash and quotes", "C:\\x 'a' \"b\"", "C:\\x 'a' \"b\""},
+      {"line breaks and tab", "a\nb\r\tc", "a\\nb\\r\\tc"},
+      {"escape sequence", "\x1b[2J\x1b]0;t\x07", "\\x1b[2J\\x1b]0;t\\x07"},
+      {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+      {"C1 control (8-bit CSI)",
+       "\xc2\x9b"
+       "2J \xc2\xa0",
+       "\\xc2\\x9b"
+       "2J \xc2\xa0"},
+      {"Latin-1 byte", "caf\xe9.png", "caf\\xe9.png"},
+      {"stray continuation", "\x80\xbf", "\\x80\\xbf"},
+      {"overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+      {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"cut short at the end", "ok\xe6\x9d", "ok\\xe6\\x9d"},
+      {"cut short before a letter", "\xe6\x9dx", "\\xe6\\x9dx"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::printable(c.text), c.want) << "case " << c.name;
+}
+
 TEST(OptionsHelp, ListsEveryOptionWithinEightyColumns) {
   Given g;
   std::vector<cli::Option> options = table(g);

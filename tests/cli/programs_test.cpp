@@ -130,6 +130,13 @@ TEST(Programs, CommandLineTable) {
        2,
        "",
        "umbrixwin-render: option --invert given more than once\n"},
+      {"render argument with a line break and an escape sequence",
+       kRender,
+       {"-o", "a.png", "--at", "2026\n\x1b[2J"},
+       2,
+       "",
+       "umbrixwin-render: invalid time '2026\\n\\x1b[2J': expected ISO 8601 (2026-06-21T12:00:00Z), now, or "
+       "@SECONDS\n"},
       {"render missing value",
        kRender,
        {"-o", "a.png", "--at"},

@@ -91,6 +91,8 @@ TEST(Options, BadInputIsOneLineAndStatusTwo) {
       {"--zone", "1,2", "--to", "3,4"},
       {"--zone", "1,2", "--json"},
       {"--zone", "95,0"},
+      {"Ber\nlin\x1b]0;title\x07"},  // quoted twice: in our words and in the city lookup's
+      {"0,0", "--at", "2026\r\x1b[2J"},
   };
   for (const auto& args : cases) {
     std::string out, err;
@@ -99,6 +101,7 @@ TEST(Options, BadInputIsOneLineAndStatusTwo) {
     EXPECT_EQ(out, "") << "case '" << joined(args) << "'";
     EXPECT_EQ(err.rfind("umbrixwin-sky: ", 0), 0u) << "case '" << joined(args) << "': " << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "case '" << joined(args) << "': " << err;
+    EXPECT_EQ(err.find_first_of("\r\x1b\x07"), std::string::npos) << "case '" << joined(args) << "': " << err;
   }
 }
 
