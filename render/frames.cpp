@@ -37,17 +37,20 @@ constexpr std::size_t kInFlightBytes = std::size_t{512} << 20;
 // object's life; take() takes one that arrived meanwhile. One that the process ignores (as a
 // shell makes a background job ignore SIGINT) is left ignored: a blocked signal would be kept
 // pending and taken, ignored or not.
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, sig);
+  }
+  return set;
+}
+
 class HeldSignals {
  public:
-  HeldSignals() {
-    sigemptyset(&set_);
-    for (const int sig : {SIGINT, SIGTERM}) {
-      struct sigaction now {};
-      if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
-      sigaddset(&set_, sig);
-    }
-    pthread_sigmask(SIG_BLOCK, &set_, &old_);
-  }
+  HeldSignals() : set_(stopSignals()) { pthread_sigmask(SIG_BLOCK, &set_, &old_); }
   ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
@@ -311,11 +314,21 @@ bool checkFrameNames(std::int64_t count, const FramePattern& pattern, std::strin
   return true;
 }
 
+void holdStopSignals() {
+  const sigset_t set = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePattern& pattern,
                            const DrawFunction& draw, const SequenceSettings& settings) {
   SequenceResult result;
   if (!checkFrameNames(static_cast<std::int64_t>(instants.size()), pattern, &result.error)) return result;
   HeldSignals held;  // before the pool's threads start, so that they hold the signals too
+  // One held since the program started (holdStopSignals) stops it before the first frame.
+  if (held.take(std::chrono::milliseconds(0))) {
+    result.interrupted = true;
+    return result;
+  }
   Progress progress(settings.progress, static_cast<std::int64_t>(instants.size()));
   QThreadPool pool;
   pool.setMaxThreadCount(settings.threads > 0 ? settings.threads : QThread::idealThreadCount());
@@ -399,6 +412,8 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
 int watchFile(const std::string& path, std::chrono::milliseconds period, const DrawFunction& draw,
               const std::function<std::int64_t()>& now, std::string* error) {
   HeldSignals held;
+  // One held since the program started (holdStopSignals) ends it before the first picture.
+  if (held.take(std::chrono::milliseconds(0))) return 0;
   using Clock = std::chrono::steady_clock;
   const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
   QImage last;

@@ -106,14 +106,21 @@ struct SequenceResult {
 // exists and the name is no folder, FIFO, device or socket. Runs through writeFrames too.
 bool checkFrameNames(std::int64_t count, const FramePattern& pattern, std::string* error);
 
+// Holds SIGINT and SIGTERM back (those the process does not ignore) on the calling thread and
+// on every thread started from it later, for the rest of the process: called first in main,
+// before Qt starts a thread, for a time-lapse or --watch. One that arrives while the program
+// starts then waits for writeFrames or watchFile to take it, instead of ending the process by
+// the signal (status 143, not the 1 or 0 they give).
+void holdStopSignals();
+
 // Draws every instant on the calling thread in order, encodes the frames as PNG on a pool of
 // threads (a bounded number waiting at once), and writes frame k to pattern.fileName(k) in
 // order, each atomically, from the pool (the encoding, writing and syncing of frames go on at
 // once; only the renames into place wait for the frame before). Stops at the first failure (the frames before
-// it stay written) or when SIGINT or SIGTERM arrives: those are held back while it runs and looked at after
-// each frame, so no write is ever cut; the frames drawn by then are written. With settings.progress, a line
-// "frame n of N, F frames/s" is rewritten in place (carriage return) at most ten times a second, and ended
-// with a newline.
+// it stay written) or when SIGINT or SIGTERM arrives: those are held back while it runs and looked at before
+// the first frame and after each one, so no write is ever cut; the frames drawn by then are written. With
+// settings.progress, a line "frame n of N, F frames/s" is rewritten in place (carriage return) at most ten
+// times a second, and ended with a newline.
 SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePattern& pattern,
                            const DrawFunction& draw, const SequenceSettings& settings = {});
 
@@ -121,9 +128,9 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
 // kFrameZlibLevel) by userfiles::replaceAtomically at once and then every period, skipping the
 // write when the picture equals the one last written and the file is still there. Returns 0
 // when SIGINT or SIGTERM arrives (held back while it runs, so a signal never cuts a write: no
-// temporary file is left), or 2 with *error set to one line when a picture cannot be drawn or
-// path cannot be written (its folder gone, say). The caller checks that the period is at least
-// kMinWatchSeconds; tests use shorter ones.
+// temporary file is left; one already held when it starts ends it before the first picture), or 2 with *error
+// set to one line when a picture cannot be drawn or path cannot be written (its folder gone, say). The caller
+// checks that the period is at least kMinWatchSeconds; tests use shorter ones.
 int watchFile(const std::string& path, std::chrono::milliseconds period, const DrawFunction& draw,
               const std::function<std::int64_t()>& now, std::string* error);
 

@@ -19,6 +19,7 @@
 
 #include "cli/commandline.h"
 #include "clockface/clockface.h"
+#include "render/frames.h"
 #include "render/options.h"
 #include "render/output.h"
 #include "render/requested.h"
@@ -161,6 +162,9 @@ int main(int argc, char** argv) {
   QByteArray bytes;
   int bandHeight = 0;
   const bool many = options.sequence || options.watchSeconds != 0;
+  // From here on, not from the first frame: a SIGINT or SIGTERM while Qt and the scene start
+  // gives the documented status too.
+  if (many) render::holdStopSignals();
   {
     // Fontconfig and libpng print their own complaints to standard error (a configuration
     // file that cannot be read when memory is short, "libpng error: insufficient memory");

@@ -198,4 +198,44 @@ TEST(CrispCli, WatchRenamesIntoPlaceAndEndsCleanOnSigterm) {
   EXPECT_EQ(renames, 1);
 }
 
+// True once the process holds SIGTERM back on its main thread (the SigBlk mask of its status).
+bool holdsSigterm(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("SigBlk:"))
+      return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+  return false;
+}
+
+// A SIGTERM while the program starts (before the first picture is drawn) ends a time-lapse
+// or --watch as one later does, with status 1 or 0 rather than death by the signal, and then
+// nothing is written.
+TEST(CrispCli, SigtermBeforeTheFirstPictureGivesTheDocumentedStatusAndNoFile) {
+  const struct {
+    const char* name;
+    QStringList args;
+    int status;
+  } cases[] = {
+      {"time-lapse", {"--from", "@0", "--to", "@86400", "--step", "1h", "-o", "f-%02d.png"}, 1},
+      {"watch", {"--watch", "10", "-o", "w.png"}, 0},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    // Large crisp pictures with the band: the fonts and the scene take a while before the first.
+    p.start(QStringLiteral(UMBRIXWIN_RENDER), QStringList{"--crisp", "--size", "4000x2000"} + c.args);
+    ASSERT_TRUE(p.waitForStarted()) << c.name;
+    for (int i = 0; i < 20000 && p.state() == QProcess::Running && !holdsSigterm(p.processId()); ++i)
+      QThread::usleep(500);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000)) << c.name;
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.name << ": ended by the signal";
+    EXPECT_EQ(p.exitCode(), c.status) << c.name << ": " << p.readAllStandardError().toStdString();
+    EXPECT_EQ(entries(dir.path()), QStringList()) << c.name << ": nothing was drawn when the signal came";
+  }
+}
+
 }  // namespace
