@@ -33,7 +33,8 @@ QString withoutLeapSecond(const QString& text) {
 }
 
 // True when text names a local time (no Z, no offset) with good fields that the local zone's
-// clocks never show: a daylight-saving change skips it. Qt may call such a time invalid or
+// clocks never show: a change of their offset from UTC skips it (daylight saving, or a zone
+// change such as Samoa's skipped 2011-12-30). Qt may call such a time invalid or
 // move it by the gap; either way its fields do not come back from the instant it gives.
 bool skippedLocalTime(const QString& text) {
   const QDateTime fields = isoDate(text + u'Z');  // the same fields, read as UTC
@@ -63,7 +64,7 @@ std::optional<std::int64_t> parseTime(std::string_view text, std::int64_t nowSec
     if (skippedLocalTime(iso)) {
       *error = "invalid time " + quoted + ": it does not exist in " +
                QTimeZone::systemTimeZoneId().toStdString() +
-               ", whose clocks skip it at a daylight-saving change";
+               ", whose clocks skip it when their offset from UTC changes";
       return std::nullopt;
     }
     const QDateTime dt = isoDate(iso);

@@ -64,8 +64,8 @@ struct ImpossibleCase {
   const char* errorParts;  // each '|'-separated part must be in the error
 };
 
-// A leap second has no count of seconds since 1970; a local time that a daylight-saving change
-// skips has no instant. Both are good ISO 8601, so the message says why instead.
+// A leap second has no count of seconds since 1970; a local time that the zone's clocks skip
+// has no instant. Both are good ISO 8601, so the message says why instead.
 TEST(ParseTime, SaysWhyAValidIsoTimeCannotBeUsed) {
   const ImpossibleCase cases[] = {
       {"leap second", "UTC", "2016-12-31T23:59:60Z", -1, "leap seconds cannot be shown|23:59:59"},
@@ -74,6 +74,10 @@ TEST(ParseTime, SaysWhyAValidIsoTimeCannotBeUsed) {
       {"skipped, with milliseconds", "Europe/Berlin", "2026-03-29T02:00:00.500", -1, "does not exist"},
       {"skipped in New York", "America/New_York", "2026-03-08T02:30:00", -1,
        "does not exist in America/New_York"},
+      // A whole day that a change of zone, not daylight saving, skips.
+      {"Samoa's skipped day", "Pacific/Apia", "2011-12-30T12:00:00", -1,
+       "does not exist in Pacific/Apia, whose clocks skip it when their offset from UTC changes"},
+      {"the last second before Samoa's day", "Pacific/Apia", "2011-12-29T23:59:59", 1325239199, nullptr},
       {"last second before the gap", "Europe/Berlin", "2026-03-29T01:59:59", 1774745999, nullptr},
       {"first second after the gap", "Europe/Berlin", "2026-03-29T03:00:00", 1774746000, nullptr},
       {"the gap's hour in UTC", "Europe/Berlin", "2026-03-29T02:30:00Z", 1774751400, nullptr},

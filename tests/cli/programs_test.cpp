@@ -203,8 +203,7 @@ TEST(Programs, ImpossibleInstantsSayWhy) {
        "'2016-12-31T23:59:59Z', the second before\n"},
       {"Europe/Berlin", "2026-03-29T02:30:00",
        "umbrixwin-render: invalid time '2026-03-29T02:30:00': it does not exist in Europe/Berlin, whose "
-       "clocks "
-       "skip it at a daylight-saving change\n"},
+       "clocks skip it when their offset from UTC changes\n"},
   };
   for (const auto& c : cases) {
     QTemporaryDir dir;
