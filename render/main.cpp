@@ -76,24 +76,38 @@ bool roomForQt() {
 // that memory ran out.
 bool ownPlatform = false;
 
-// The last warning Qt gave about its platform plugin: a fatal message that follows says only
-// that none could be started, the warning says which and why.
+// The last message Qt gave about its platform plugin ("Could not find the Qt platform plugin
+// "bogus"", a warning; "Could not load the Qt platform plugin "xcb" ... even though it was
+// found", an info), and the warning or critical message before it, the plugin's own reason ("could not
+// connect to display :99"): a fatal message that follows says only that none could be started
+// and that reinstalling may help, which it does not.
 QString platformWarning;
+QString platformReason;
+QString lastWarning;  // the last warning or critical message, when it names no platform plugin
 
 // Qt's own chatter (missing runtime directory, font warnings, a QImage out of memory) would
 // break the one-line error promise. A fatal message (no platform plugin could be started, as
 // when QT_QPA_PLATFORM names none or memory runs out while one loads) ends the program with
 // one line and status 2 instead of an abort.
 void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtWarningMsg && message.contains(QLatin1String("platform plugin"))) platformWarning = message;
+  if ((type == QtWarningMsg || type == QtInfoMsg) && message.contains(QLatin1String("platform plugin"))) {
+    platformWarning = message;
+    platformReason = lastWarning;
+  } else if (type == QtWarningMsg || type == QtCriticalMsg) {
+    lastWarning = message;
+  }
   if (type != QtFatalMsg) return;
   restoreStderr();
   QString line = message.section(u'\n', 0, 0);
   if (ownPlatform) {
     line = QString::fromLatin1(memoryLine);
   } else if (!platformWarning.isEmpty()) {
-    line = platformWarning.section(u'\n', 0, 0) + QLatin1String(" (QT_QPA_PLATFORM=") +
-           qEnvironmentVariable("QT_QPA_PLATFORM") + u')';
+    QString warning = platformWarning.section(u'\n', 0, 0);
+    if (!platformReason.isEmpty()) {
+      if (warning.endsWith(u'.')) warning.chop(1);
+      warning += QLatin1String(": ") + platformReason.section(u'\n', 0, 0).trimmed();
+    }
+    line = warning + QLatin1String(" (QT_QPA_PLATFORM=") + qEnvironmentVariable("QT_QPA_PLATFORM") + u')';
   }
   cli::fail(render::kProgram, line.toStdString());
   std::_Exit(cli::kBadInput);

@@ -70,6 +70,23 @@ TEST(RenderCli, BadInputIsOneLineStatusTwoAndLeavesNoFile) {
   EXPECT_EQ(old.readAll(), "old");
 }
 
+// A platform the user chose that cannot start: the line says which and why, not Qt's closing
+// advice to reinstall the application.
+TEST(RenderCli, APlatformThatCannotStartIsNamedWithItsReason) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("WAYLAND_DISPLAY");
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DISPLAY", ":29871");  // no X server has that number
+  QTemporaryDir dir;
+  const Outcome r = run({"-o", dir.path() + "/a.png"}, env);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(
+      r.err,
+      "umbrixwin-render: Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found: "
+      "could not connect to display :29871 (QT_QPA_PLATFORM=xcb)\n");
+  EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
 TEST(RenderCli, WritesPngToFileAndStandardOutputAlikeWithoutADisplay) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
