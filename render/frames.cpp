@@ -33,14 +33,14 @@ constexpr std::int64_t kMaxDurationDays = 100'000;
 // Memory the frames waiting to be encoded and written may take at once, bytes.
 constexpr std::size_t kInFlightBytes = std::size_t{512} << 20;
 
-// SIGINT and SIGTERM, held back on the calling thread (and on the threads it starts) for the
-// object's life; take() takes one that arrived meanwhile. One that the process ignores (as a
-// shell makes a background job ignore SIGINT) is left ignored: a blocked signal would be kept
-// pending and taken, ignored or not.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed), held back on the calling thread (and on the
+// threads it starts) for the object's life; take() takes one that arrived meanwhile. One that
+// the process ignores (as a shell makes a background job ignore SIGINT, and nohup SIGHUP) is
+// left ignored: a blocked signal would be kept pending and taken, ignored or not.
 sigset_t stopSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int sig : {SIGINT, SIGTERM}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction now {};
     if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
     sigaddset(&set, sig);

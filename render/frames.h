@@ -98,7 +98,7 @@ struct SequenceSettings {
 
 struct SequenceResult {
   std::int64_t written = 0;  // frames written, 0 ... written - 1
-  bool interrupted = false;  // stopped by SIGINT or SIGTERM
+  bool interrupted = false;  // stopped by SIGINT, SIGTERM or SIGHUP
   std::string error;         // one line when a frame could not be drawn, encoded or written
 };
 
@@ -106,7 +106,7 @@ struct SequenceResult {
 // exists and the name is no folder, FIFO, device or socket. Runs through writeFrames too.
 bool checkFrameNames(std::int64_t count, const FramePattern& pattern, std::string* error);
 
-// Holds SIGINT and SIGTERM back (those the process does not ignore) on the calling thread and
+// Holds SIGINT, SIGTERM and SIGHUP back (those the process does not ignore) on the calling thread and
 // on every thread started from it later, for the rest of the process: called first in main,
 // before Qt starts a thread, for a time-lapse or --watch. One that arrives while the program
 // starts then waits for writeFrames or watchFile to take it, instead of ending the process by
@@ -117,17 +117,17 @@ void holdStopSignals();
 // threads (a bounded number waiting at once), and writes frame k to pattern.fileName(k) in
 // order, each atomically, from the pool (the encoding, writing and syncing of frames go on at
 // once; only the renames into place wait for the frame before). Stops at the first failure (the frames before
-// it stay written) or when SIGINT or SIGTERM arrives: those are held back while it runs and looked at before
-// the first frame and after each one, so no write is ever cut; the frames drawn by then are written. With
-// settings.progress, a line "frame n of N, F frames/s" is rewritten in place (carriage return) at most ten
-// times a second, and ended with a newline.
+// it stay written) or when SIGINT, SIGTERM or SIGHUP arrives: those are held back while it runs and looked at
+// before the first frame and after each one, so no write is ever cut; the frames drawn by then are written.
+// With settings.progress, a line "frame n of N, F frames/s" is rewritten in place (carriage return) at most
+// ten times a second, and ended with a newline.
 SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePattern& pattern,
                            const DrawFunction& draw, const SequenceSettings& settings = {});
 
 // Keeps path a picture of the present: draws `now()` and writes the PNG (zlib level
 // kFrameZlibLevel) by userfiles::replaceAtomically at once and then every period, skipping the
 // write when the picture equals the one last written and the file is still there. Returns 0
-// when SIGINT or SIGTERM arrives (held back while it runs, so a signal never cuts a write: no
+// when SIGINT, SIGTERM or SIGHUP arrives (held back while it runs, so a signal never cuts a write: no
 // temporary file is left; one already held when it starts ends it before the first picture), or 2 with *error
 // set to one line when a picture cannot be drawn or path cannot be written (its folder gone, say). The caller
 // checks that the period is at least kMinWatchSeconds; tests use shorter ones.
@@ -149,7 +149,7 @@ struct PictureKind {
 // --from/--to/--step -o PATTERN: checks the range, the step and the pattern (and every frame's
 // name) and writes nothing when one is wrong; then writes the frames with a Scene, a progress
 // line on standard error when it is a terminal. Returns the exit status: 0 all written, 1
-// stopped by SIGINT or SIGTERM, 2 with *error set to one line.
+// stopped by SIGINT, SIGTERM or SIGHUP, 2 with *error set to one line.
 int runFrames(const PictureKind& kind, std::int64_t from, std::int64_t to, std::int64_t step,
               const std::string& pattern, std::string* error);
 

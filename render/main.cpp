@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   QByteArray bytes;
   int bandHeight = 0;
   const bool many = options.sequence || options.watchSeconds != 0;
-  // From here on, not from the first frame: a SIGINT or SIGTERM while Qt and the scene start
+  // From here on, not from the first frame: a SIGINT, SIGTERM or SIGHUP while Qt and the scene start
   // gives the documented status too.
   if (many) render::holdStopSignals();
   {

@@ -146,7 +146,7 @@ void appendCrispOptions(std::vector<cli::Option>& table, Options& o, std::int64_
   table.push_back({.names = {"watch"},
                    .valueName = "SECONDS",
                    .help = "keep the .png FILE a picture of the present: rewrite it atomically every SECONDS "
-                           "(10 to 86400) when the picture changed, until SIGINT or SIGTERM",
+                           "(10 to 86400) when the picture changed, until SIGINT, SIGTERM or SIGHUP",
                    .take = [&o](std::string_view v) {
                      std::string error;
                      if (const auto s = parseWatchSeconds(v, &error)) o.watchSeconds = *s;
@@ -305,10 +305,11 @@ std::string helpText() {
          "The time line in the band is in the local time zone (TZ), as in the clock.\n"
          "A file is replaced whole through a temporary file beside it, or left as it was;\n"
          "a pipe or a device is written to directly.\n"
-         "Exit status: 0 on success (--watch: ended by SIGINT or SIGTERM); 1 when --help\n"
-         "or --version cannot be written, or a time-lapse was stopped by SIGINT or SIGTERM\n"
-         "(the frames drawn by then are written); 2 on bad input, or when the picture\n"
-         "cannot be made (not enough memory) or written, or --watch's folder went.\n";
+         "Exit status: 0 on success (--watch: ended by SIGINT, SIGTERM or SIGHUP);\n"
+         "1 when --help or --version cannot be written, or a time-lapse was stopped by\n"
+         "SIGINT, SIGTERM or SIGHUP (the frames drawn by then are written); 2 on bad\n"
+         "input, or when the picture cannot be made (not enough memory) or written, or\n"
+         "--watch's folder went.\n";
 }
 
 std::string versionText() {

@@ -391,11 +391,16 @@ int exitStatusOf(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// SIGINT stops a time-lapse after the frames drawn by then, each written whole and nothing
-// else left; a SIGINT the process ignores (a shell's background job) does not stop it.
-TEST(WriteFrames, SigintStopsAfterTheFramesDrawnUnlessItIsIgnored) {
+// SIGINT (Ctrl-C) and SIGHUP (the terminal closed) stop a time-lapse after the frames drawn by
+// then, each written whole and nothing else left; one the process ignores (SIGINT in a shell's
+// background job, SIGHUP under nohup) does not stop it.
+TEST(WriteFrames, AStopSignalStopsAfterTheFramesDrawnUnlessItIsIgnored) {
   constexpr int kFrames = 60;
-  for (const bool ignored : {false, true}) {
+  const struct {
+    int sig;
+    bool ignored;
+  } cases[] = {{SIGINT, false}, {SIGINT, true}, {SIGHUP, false}, {SIGHUP, true}};
+  for (const auto [sig, ignored] : cases) {
     QTemporaryDir dir;
     std::string error;
     const auto pattern = FramePattern::parse((dir.path() + "/s-%02d.png").toStdString(), &error);
@@ -404,7 +409,7 @@ TEST(WriteFrames, SigintStopsAfterTheFramesDrawnUnlessItIsIgnored) {
     ASSERT_EQ(::pipe(report), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      if (ignored) std::signal(SIGINT, SIG_IGN);
+      if (ignored) std::signal(sig, SIG_IGN);
       std::vector<std::int64_t> instants(kFrames);
       for (int k = 0; k < kFrames; ++k) instants[static_cast<std::size_t>(k)] = k;
       const auto slow = [](std::int64_t when) {
@@ -418,12 +423,12 @@ TEST(WriteFrames, SigintStopsAfterTheFramesDrawnUnlessItIsIgnored) {
     }
     ::close(report[1]);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    ::kill(pid, SIGINT);
+    ::kill(pid, sig);
     const int status = exitStatusOf(pid);
     int written = -1;
     EXPECT_EQ(::read(report[0], &written, sizeof written), static_cast<ssize_t>(sizeof written));
     ::close(report[0]);
-    EXPECT_EQ(status, ignored ? 0 : 1) << (ignored ? "ignored" : "taken");
+    EXPECT_EQ(status, ignored ? 0 : 1) << strsignal(sig) << (ignored ? ", ignored" : ", taken");
     if (ignored) {
       EXPECT_EQ(written, kFrames);
     } else {
