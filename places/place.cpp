@@ -9,8 +9,11 @@ namespace places {
 PlaceParse parsePlace(QStringView text, const CityTable& cities) {
   const QStringView trimmed = text.trimmed();
   if (trimmed.isEmpty()) return {std::nullopt, QStringLiteral("empty place: give LAT,LON or a city name")};
+  // Possessive repeats (++, *+): a number has one way to match, so a long run of digits that is
+  // no pair is refused in one pass, not after trying every split of its digits (minutes for a
+  // profile value of a few hundred kilobytes).
   static const QRegularExpression coordinates(
-      QStringLiteral(R"(^([+-]?(?:\d+\.?\d*|\.\d+))\s*,\s*([+-]?(?:\d+\.?\d*|\.\d+))$)"));
+      QStringLiteral(R"(^([+-]?(?:\d++(?:\.\d*+)?|\.\d++))\s*+,\s*+([+-]?(?:\d++(?:\.\d*+)?|\.\d++))$)"));
   if (const auto m = coordinates.match(trimmed); m.hasMatch()) {
     // The pattern admits only plain decimals, so toDouble cannot fail; the C locale's point.
     const double lat = m.capturedView(1).toDouble();

@@ -49,6 +49,24 @@ TEST(ParsePlace, BadInput) {
   }
 }
 
+// Long runs of digits (a corrupted profile value, a pasted text) are read in one pass: one that
+// is no coordinate pair falls through to the city lookup, one that is a pair still reads as it.
+// A number with more than one way to split its digits took minutes to refuse here.
+TEST(ParsePlace, LongDigitRuns) {
+  const QString ones(300'000, u'1'), zeros(300'000, u'0');
+  const QString notPairs[] = {ones + QStringLiteral(",2x"), ones + u'.' + ones + QStringLiteral(",2x"),
+                              QStringLiteral("1,") + ones + u'x'};
+  for (const QString& text : notPairs) {
+    const auto p = parsePlace(text);
+    EXPECT_FALSE(p.place) << text.right(8).toStdString();
+    EXPECT_TRUE(p.error.startsWith(QStringLiteral("no city named"))) << text.right(8).toStdString();
+  }
+  const auto p = parsePlace(zeros + QStringLiteral("52.5, -") + zeros + QStringLiteral("13.25"));
+  ASSERT_TRUE(p.place) << p.error.left(80).toStdString();
+  EXPECT_EQ(p.place->lat, 52.5);
+  EXPECT_EQ(p.place->lon, -13.25);
+}
+
 // The list rule: commas separate names, a two-capital item is the country of the name before it.
 TEST(ParseCityList, SplitsNamesAndCountryCodes) {
   struct Case {
