@@ -68,7 +68,10 @@ std::vector<cli::Option> optionTable(Request& r, std::int64_t nowSeconds,
 // The place a word names, with a plainer message than the city lookup's for a latitude alone.
 std::optional<places::Place> placeFrom(const std::string& word, std::string* error) {
   const QString text = QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
-  static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(?:\d+\.?\d*|\.\d+)\s*,?\s*$)"));
+  // Possessive repeats, as in places::parsePlace: a long run of digits that is no number is
+  // refused in one pass, not after trying every split of its digits.
+  static const QRegularExpression number(
+      QStringLiteral(R"(^\s*+[+-]?(?:\d++(?:\.\d*+)?|\.\d++)\s*+,?\s*+$)"));
   if (number.match(text).hasMatch()) {
     *error = "place '" + word + "' has no longitude: expected LAT,LON in degrees, e.g. 52.52,13.405";
     return std::nullopt;

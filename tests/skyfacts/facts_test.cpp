@@ -105,6 +105,18 @@ TEST(Options, BadInputIsOneLineAndStatusTwo) {
   }
 }
 
+// A long run of digits that is no number (a pasted text) is refused in one pass, as any other
+// name not found; a number with more than one way to split its digits took minutes here.
+TEST(Options, LongDigitRunIsANameNotFound) {
+  const std::string digits(300'000, '1');
+  for (const std::string& place : {digits + "x", digits + "." + digits + ", x"}) {
+    std::string out, err;
+    EXPECT_EQ(skyfacts::run(std::vector<std::string>{place}, kNow, QTimeZone::utc(), &out, &err), 2);
+    EXPECT_EQ(err.rfind("umbrixwin-sky: place '" + digits, 0), 0u) << err.substr(0, 40);
+    EXPECT_NE(err.find("': no city named"), std::string::npos) << err.substr(err.size() - 60);
+  }
+}
+
 TEST(Options, HelpAndVersion) {
   for (const char* a : {"--help", "-h", "--version"}) {
     std::string out, err;
