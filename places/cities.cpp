@@ -13,6 +13,10 @@ namespace places {
 namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
+// The longest query CityTable::find folds, UTF-16 units (four times the longest key when that is
+// more): room for any name of the table with its accents decomposed and its spaces doubled (the
+// shipped table's longest name has 39).
+constexpr qsizetype kLongestQuery = 256;
 // Mean Earth radius, metres: the cheap spherical distance that preselects candidates.
 constexpr double kMeanRadiusM = 6371008.8;
 
@@ -144,14 +148,19 @@ CityMatch CityTable::find(QStringView query) const {
       name = name.first(comma).trimmed();
     }
   }
+  const auto notFound = [&] {
+    return country.isEmpty() ? QStringLiteral("no city named \"%1\"").arg(name)
+                             : QStringLiteral("no city named \"%1\" in %2").arg(name).arg(country);
+  };
+  // Folding costs the square of the length (Qt's decomposition moves the rest of the text for
+  // each letter that decomposes): a name far longer than every key names none, and is not folded.
+  if (name.size() > std::max<qsizetype>(kLongestQuery, 4 * longestKey_)) return {nullptr, notFound()};
   const QString folded = foldName(name);
   if (folded.isEmpty()) return {nullptr, QStringLiteral("no city name given")};
   if (auto it = byName_.constFind(folded); it != byName_.cend()) {
     if (const uint32_t best = mostPopulous(*it, country); best != kNone) return {&cities_[best], {}};
   }
-  const QString what = country.isEmpty()
-                           ? QStringLiteral("no city named \"%1\"").arg(name)
-                           : QStringLiteral("no city named \"%1\" in %2").arg(name).arg(country);
+  const QString what = notFound();
   const QStringList closest = closestNames(folded, country, 3);
   if (closest.isEmpty()) return {nullptr, what};
   return {nullptr, what + QStringLiteral(" (closest: ") + closest.join(QStringLiteral(", ")) + u')'};

@@ -48,7 +48,8 @@ class CityTable {
   //          allowed), compared with foldName against each city's name and ASCII name
   // Returns the most populous city matching; otherwise an error such as
   //   no city named "Pariss" (closest: Paris FR, Parit MY, Paris US)
-  // (no closest names for a query more than twice as long as the longest name).
+  // (no closest names for a query more than twice as long as the longest name; a query of more
+  // than 256 UTF-16 units, or four times the longest name, is not even folded: it names none).
   // An empty query is an error too.
   CityMatch find(QStringView query) const;
 

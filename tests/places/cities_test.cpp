@@ -72,6 +72,19 @@ TEST(CityTable, NoClosestNamesForAQueryFarLongerThanAnyName) {
   EXPECT_EQ(m.error, QStringLiteral("no city named \"%1\"").arg(query));
 }
 
+// Nor is such a query folded: Qt's decomposition moves the rest of the text for each letter
+// that decomposes, a cost of the square of the length (half a minute for 900 kB of U+FDFA, each
+// eighteen letters decomposed). A name spaced out stays well within the bound.
+TEST(CityTable, AQueryFarLongerThanAnyNameIsNotFolded) {
+  const QString query(300'000, QChar(0xFDFA));
+  EXPECT_EQ(CityTable::shipped().find(query).error, QStringLiteral("no city named \"%1\"").arg(query));
+  EXPECT_EQ(CityTable::shipped().find(query + QStringLiteral(", fr")).error,
+            QStringLiteral("no city named \"%1\" in FR").arg(query));
+  const auto spaced = CityTable::shipped().find(QStringLiteral("New%1York City").arg(QString(150, u' ')));
+  ASSERT_TRUE(spaced.city) << utf8(spaced.error);
+  EXPECT_EQ(utf8(spaced.city->name), "New York City");
+}
+
 // A small table: rows out of population order, a name that is another city's ASCII name.
 TEST(CityTable, MostPopulousWinsWhateverTheRowOrder) {
   const char* tsv =
