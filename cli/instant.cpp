@@ -61,13 +61,17 @@ std::optional<std::int64_t> parseTime(std::string_view text, std::int64_t nowSec
                "', the second before";
       return std::nullopt;
     }
-    if (skippedLocalTime(iso)) {
+    const QDateTime dt = isoDate(iso);
+    // A date alone is the local day's first moment: a good date without one is a day the
+    // clocks skip whole.
+    const bool skippedDay =
+        !dt.isValid() && iso.size() == 10 && QDate::fromString(iso, Qt::ISODate).isValid();
+    if (skippedDay || skippedLocalTime(iso)) {
       *error = "invalid time " + quoted + ": it does not exist in " +
                QTimeZone::systemTimeZoneId().toStdString() +
                ", whose clocks skip it when their offset from UTC changes";
       return std::nullopt;
     }
-    const QDateTime dt = isoDate(iso);
     if (dt.isValid()) t = dt.toSecsSinceEpoch();
   }
   if (!t) {

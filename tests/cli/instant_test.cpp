@@ -77,6 +77,11 @@ TEST(ParseTime, SaysWhyAValidIsoTimeCannotBeUsed) {
       // A whole day that a change of zone, not daylight saving, skips.
       {"Samoa's skipped day", "Pacific/Apia", "2011-12-30T12:00:00", -1,
        "does not exist in Pacific/Apia, whose clocks skip it when their offset from UTC changes"},
+      {"Samoa's skipped day as a date alone", "Pacific/Apia", "2011-12-30", -1,
+       "does not exist in Pacific/Apia"},
+      // A date alone is the day's first moment: in Sao Paulo, where midnight was skipped, 01:00.
+      {"a bad hour on Samoa's day", "Pacific/Apia", "2011-12-30T25:00:00", -1, "expected ISO 8601"},
+      {"a day whose midnight is skipped", "America/Sao_Paulo", "2018-11-04", 1541300400, nullptr},
       {"the last second before Samoa's day", "Pacific/Apia", "2011-12-29T23:59:59", 1325239199, nullptr},
       {"last second before the gap", "Europe/Berlin", "2026-03-29T01:59:59", 1774745999, nullptr},
       {"first second after the gap", "Europe/Berlin", "2026-03-29T03:00:00", 1774746000, nullptr},
