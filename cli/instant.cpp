@@ -13,7 +13,10 @@ std::optional<std::int64_t> parseInteger(std::string_view s) {
   std::int64_t v = 0;
   const char* end = s.data() + s.size();
   const auto [ptr, ec] = std::from_chars(s.data(), end, v);
-  if (s.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  if (s.empty() || ptr != end) return std::nullopt;
+  // A number past 64 bits is still a number: it is out of range, not malformed.
+  if (ec == std::errc::result_out_of_range) return s.front() == '-' ? INT64_MIN : INT64_MAX;
+  if (ec != std::errc()) return std::nullopt;
   return v;
 }
 

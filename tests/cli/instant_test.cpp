@@ -91,6 +91,8 @@ TEST(ParseTime, SaysWhyAValidIsoTimeCannotBeUsed) {
       {"the hour that repeats", "Europe/Berlin", "2026-10-25T02:30:00", 1792888200, nullptr},
       {"second 59", "UTC", "2016-12-31T23:59:59Z", 1483228799, nullptr},
       {"second 61", "UTC", "2016-12-31T23:59:61Z", -1, "expected ISO 8601"},
+      {"seconds past 64 bits", "UTC", "@99999999999999999999", -1, "out of range"},
+      {"seconds before 64 bits", "UTC", "@-99999999999999999999", -1, "out of range"},
   };
   for (const auto& c : cases) {
     setenv("TZ", c.tz, 1);
