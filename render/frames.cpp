@@ -143,9 +143,10 @@ std::optional<std::int64_t> parseDuration(std::string_view text, std::string* er
   const std::string_view digits = text.substr(0, text.size() - 1);
   std::int64_t n = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (ec != std::errc() || end != digits.data() + digits.size() || digits.front() == '-' ||
-      digits.front() == '+')
+  if (end != digits.data() + digits.size() || digits.front() == '-' || digits.front() == '+' ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range))
     return bad("want a whole number before the unit");
+  if (ec == std::errc::result_out_of_range) return bad("longer than 100000 days");  // past 64 bits
   if (n == 0) return bad("a step of zero");
   if (n > kMaxDurationDays * 86400 / unit) return bad("longer than 100000 days");
   return n * unit;

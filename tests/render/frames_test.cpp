@@ -49,6 +49,12 @@ TEST(ParseDuration, UnitsAndMistakes) {
       EXPECT_EQ(got, std::optional<std::int64_t>(c.want)) << "'" << c.text << "': " << error;
     }
   }
+  // A number past 64 bits is too long a step, not a malformed one.
+  for (const char* tooLong : {"100001d", "99999999999999999999s"}) {
+    std::string error;
+    render::parseDuration(tooLong, &error);
+    EXPECT_NE(error.find("longer than 100000 days"), std::string::npos) << tooLong << ": " << error;
+  }
 }
 
 TEST(ParseWatchSeconds, TenSecondsOrMore) {
