@@ -275,15 +275,18 @@ void holdStandardDescriptors() {
   }
 }
 
-int fail(std::string_view program, std::string_view message) {
+void warn(std::string_view program, std::string_view message) {
+  std::string safe;  // stays empty, and takes no memory, when there is nothing to escape
   if (!isPrintable(message)) {
-    const std::string safe = printable(message);
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
-                 static_cast<int>(safe.size()), safe.data());
-    return kBadInput;
+    safe = printable(message);
+    message = safe;
   }
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
                static_cast<int>(message.size()), message.data());
+}
+
+int fail(std::string_view program, std::string_view message) {
+  warn(program, message);
   return kBadInput;
 }
 

@@ -68,9 +68,10 @@ void holdStandardDescriptors();
 // is. Outside input (arguments, file names, profile text) goes through this before it is shown.
 std::string printable(std::string_view text);
 
-// Writes "PROGRAM: message\n" to standard error, the message through printable(); gives
-// kBadInput. Needs no memory when the message has nothing to escape (a lack of memory is said
-// through it).
+// Writes "PROGRAM: message\n" to standard error, the message through printable(). Needs no
+// memory when the message has nothing to escape (a lack of memory is said through it).
+void warn(std::string_view program, std::string_view message);
+// warn, then gives kBadInput.
 int fail(std::string_view program, std::string_view message);
 
 // Writes text to standard output and closes it; gives 0, or kCannotPrint after one line on

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,9 +35,7 @@ platform::ProfileWriteResult saveSettings(const ClockSettings& s,
 
 void reportUnusableProfile(const platform::LoadedProfile& profile) {
   if (profile.problem().empty()) return;
-  const std::string line =
-      cli::printable("ignoring the profile " + profile.path() + ": " + profile.problem());
-  std::fprintf(stderr, "umbrixwin: %s\n", line.c_str());
+  cli::warn("umbrixwin", "ignoring the profile " + profile.path() + ": " + profile.problem());
 }
 
 namespace {

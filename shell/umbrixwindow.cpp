@@ -5,7 +5,6 @@
 #include <QString>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -445,9 +444,7 @@ void TUmbrixWindow::WMSetDx(platform::Message&) {
 void TUmbrixWindow::resolvePlaces() {
   const auto tell = [this](const char* key, const std::string& text, const QString& why) {
     if (!toldUnresolved_.insert(std::string(key) + '=' + text).second) return;
-    const std::string line =
-        cli::printable("[Extras] " + std::string(key) + '=' + text + " left out: " + why.toStdString());
-    std::fprintf(stderr, "umbrixwin: %s\n", line.c_str());
+    cli::warn("umbrixwin", "[Extras] " + std::string(key) + '=' + text + " left out: " + why.toStdString());
   };
   const auto place = [&](const char* key, const std::string& text) -> std::optional<clockface::Marker> {
     if (text.empty()) return std::nullopt;
