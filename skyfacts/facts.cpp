@@ -90,18 +90,20 @@ std::string fixed(double v, int digits) {
   return s;
 }
 
-// An angle with 6 decimals, kept in [0, 360) after the rounding (359.9999999 is not "360").
-std::string angle360(double v) {
-  double r = std::round(v * 1e6) / 1e6;
+// An angle with digits decimals, kept in [0, 360) after the rounding (359.9999999 is not "360").
+std::string angle360(double v, int digits = 6) {
+  const double scale = std::pow(10.0, digits);
+  double r = std::round(v * scale) / scale;
   if (r >= 360.0) r -= 360.0;
-  return fixed(r, 6);
+  return fixed(r, digits);
 }
 
-// A longitude with 6 decimals, kept in (-180, 180] after the rounding.
-std::string longitude180(double v) {
-  double r = std::round(v * 1e6) / 1e6;
+// A longitude with digits decimals, kept in (-180, 180] after the rounding.
+std::string longitude180(double v, int digits = 6) {
+  const double scale = std::pow(10.0, digits);
+  double r = std::round(v * scale) / scale;
   if (r <= -180.0) r += 360.0;
-  return fixed(r, 6);
+  return fixed(r, digits);
 }
 
 // The shortest decimal that reads back as v (52.52, not 52.520000000000003).
@@ -307,6 +309,8 @@ std::string toJson(const Facts& f) {
 
 std::string toTable(const Facts& f, const QTimeZone& zone) {
   const auto deg = [](double v) { return fixed(v, 3); };
+  const auto angle = [](double v) { return angle360(v, 3); };
+  const auto at = [&](const sky::Geo& p) { return deg(p.lat) + ", " + longitude180(p.lon, 3); };
   const sky::DayEvents& d = f.day;
   std::string s;
   const auto row = [&](const char* name, const std::string& value) {
@@ -319,17 +323,18 @@ std::string toTable(const Facts& f, const QTimeZone& zone) {
       f.request.city.isEmpty() ? coordinates : f.request.city.toStdString() + " (" + coordinates + ")");
   row("Time", localTime(static_cast<double>(f.request.when), zone) + "  (" +
                   isoUtc(static_cast<double>(f.request.when)) + ")");
-  row("Sun altitude", deg(f.sunHorizon.altitude) + " deg, azimuth " + deg(f.sunHorizon.azimuth) + " deg");
+  row("Sun altitude", deg(f.sunHorizon.altitude) + " deg, azimuth " + angle(f.sunHorizon.azimuth) + " deg");
   row("Sun RA, Dec",
-      deg(f.sun.ra) + " deg, " + deg(f.sun.dec) + " deg, " + fixed(f.sun.distanceAu, 6) + " au");
-  row("Sun overhead at", deg(f.sunSubpoint.lat) + ", " + deg(f.sunSubpoint.lon));
-  row("Moon altitude", deg(f.moonHorizon.altitude) + " deg, azimuth " + deg(f.moonHorizon.azimuth) + " deg");
+      angle(f.sun.ra) + " deg, " + deg(f.sun.dec) + " deg, " + fixed(f.sun.distanceAu, 6) + " au");
+  row("Sun overhead at", at(f.sunSubpoint));
+  row("Moon altitude",
+      deg(f.moonHorizon.altitude) + " deg, azimuth " + angle(f.moonHorizon.azimuth) + " deg");
   row("Moon RA, Dec",
-      deg(f.moon.ra) + " deg, " + deg(f.moon.dec) + " deg, " + fixed(f.moon.distanceKm, 0) + " km");
-  row("Moon overhead at", deg(f.moonSubpoint.lat) + ", " + deg(f.moonSubpoint.lon));
+      angle(f.moon.ra) + " deg, " + deg(f.moon.dec) + " deg, " + fixed(f.moon.distanceKm, 0) + " km");
+  row("Moon overhead at", at(f.moonSubpoint));
   row("Moon phase", std::string(sky::phaseName(f.phase.phase)) + ", " +
                         fixed(100.0 * f.phase.illumination, 1) + " % lit, elongation " +
-                        deg(f.phase.elongation) + " deg");
+                        angle(f.phase.elongation) + " deg");
   row("Solar noon", localTime(d.solarNoon, zone));
   row("Astronomical dawn", localTime(d.astronomicalDawn, zone));
   row("Nautical dawn", localTime(d.nauticalDawn, zone));
@@ -355,9 +360,9 @@ std::string toTable(const Facts& f, const QTimeZone& zone) {
   if (f.path) {
     // One point, however it is written, has no direction to the other (GeographicLib gives 180).
     row("Short path", fixed(f.path->distanceM / 1000.0, 1) + " km, bearing " +
-                          (f.path->distanceM > 0 ? deg(f.path->bearing) + " deg" : "none"));
+                          (f.path->distanceM > 0 ? angle(f.path->bearing) + " deg" : "none"));
     row("Long path",
-        fixed(f.path->longDistanceM / 1000.0, 1) + " km, bearing " + deg(f.path->longBearing) + " deg");
+        fixed(f.path->longDistanceM / 1000.0, 1) + " km, bearing " + angle(f.path->longBearing) + " deg");
   }
   return s;
 }

@@ -369,6 +369,23 @@ TEST(Table, LocalTimeInTheGivenZone) {
   EXPECT_EQ(tokyo.rfind("Place              Tokyo JP (35.6895, 139.69171)\n", 0), 0u) << tokyo;
 }
 
+// Angles are rounded to the table's 3 decimals before they are kept in range: an azimuth a
+// hair under 360 reads 0.000, not "360.000", and a longitude a hair over -180 reads 180.000.
+TEST(Table, AnglesStayInRangeAfterRounding) {
+  skyfacts::Facts f = skyfacts::factsFor({.place = {52.52, 13.405}, .when = kNow});
+  f.sunHorizon.azimuth = 359.9996;
+  f.moon.ra = 359.9999;
+  f.sunSubpoint.lon = -179.9996;
+  f.phase.elongation = 359.9995;
+  const std::string table = skyfacts::toTable(f, QTimeZone::utc());
+  EXPECT_EQ(table.find("360.000"), std::string::npos) << table;
+  EXPECT_EQ(table.find("-180.000"), std::string::npos) << table;
+  EXPECT_NE(table.find(" deg, azimuth 0.000 deg\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("Moon RA, Dec       0.000 deg, "), std::string::npos) << table;
+  EXPECT_NE(table.find(", 180.000\nMoon altitude"), std::string::npos) << table;
+  EXPECT_NE(table.find("elongation 0.000 deg\n"), std::string::npos) << table;
+}
+
 // The installed program, with a place that starts with a minus sign and with bad input.
 TEST(Program, RunsAsAUserWould) {
   struct Case {
