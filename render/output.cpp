@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QSaveFile>
-#include <QString>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
 #include <string_view>
+
+#include "render/frames.h"
 
 namespace render {
 namespace {
@@ -80,15 +80,10 @@ bool writeOutput(const std::string& path, const QByteArray& bytes, std::string* 
     }
     return written;
   }
-  // A regular file or none yet. QSaveFile follows links to the file they name and renames a
-  // finished temporary file in that file's folder over it.
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    *error = describe(path) + ": " + file.errorString().toStdString();
-    file.cancelWriting();
-    return false;
-  }
-  return true;
+  // A regular file or none yet, replaced as the frames are. Not QSaveFile: Qt 6.4's commit()
+  // does not see a write that fails in its final flush (a full disk), and renames the short file
+  // over the old one.
+  return writeFileAtomically(path, bytes, error);
 }
 
 }  // namespace render

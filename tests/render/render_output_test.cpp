@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -223,6 +224,40 @@ TEST(RenderOutput, RefusesAFolderAndASocket) {
   ::close(fd);
   EXPECT_TRUE(QDir(folder).isEmpty());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
+}
+
+// A write to a regular file that fails midway (here at a file size limit, as at a full disk): the
+// old file stays byte for byte, no temporary file is left, and the failure is status 2 with the
+// system's reason, for the PNG and the PBM alike.
+TEST(RenderOutput, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"map.png", "map.pbm"}) {
+    const QString path = dir.path() + "/" + name;
+    const QByteArray old(3000, 'o');
+    QFile seed(path);
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly) && seed.write(old) == old.size());
+    seed.close();
+    QProcess p;
+    p.setChildProcessModifier([] {
+      ::signal(SIGXFSZ, SIG_IGN);  // write() then fails with EFBIG instead of the signal
+      const rlimit limit{1024, 1024};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    start(p, {"--at", "@1782043200", "-o", path});
+    const Outcome r = finish(p);
+    ASSERT_FALSE(r.crashed) << name;
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.err.toStdString(),
+              "umbrixwin-render: cannot write '" + path.toStdString() + "': File too large\n");
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), old) << name;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{name})
+        << "no temporary file left";
+    QFile::remove(path);
+  }
 }
 
 // Under a cap on its address space the renderer either draws the picture or says in one line
