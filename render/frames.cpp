@@ -234,9 +234,6 @@ AtomicFile::~AtomicFile() {
 }
 
 bool AtomicFile::prepare(const QByteArray& bytes, std::string* error) {
-  // The file itself when path is a link to one: the link stays a link.
-  target_ = path_;
-  char resolved[PATH_MAX];
   struct stat st {};
   const bool exists = ::stat(path_.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
@@ -247,7 +244,14 @@ bool AtomicFile::prepare(const QByteArray& bytes, std::string* error) {
     *error = "'" + path_ + "' is not a regular file; not replacing it";
     return false;
   }
-  if (exists && ::realpath(path_.c_str(), resolved) != nullptr) target_ = resolved;
+  // The file itself when path is a link to one, or the file a link names that is not made yet:
+  // the link stays a link.
+  std::string reason;
+  target_ = userfiles::resolveLinks(path_, reason);
+  if (target_.empty()) {
+    *error = "cannot look at '" + path_ + "': " + reason;
+    return false;
+  }
 
   const auto slash = target_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
@@ -267,6 +271,10 @@ bool AtomicFile::prepare(const QByteArray& bytes, std::string* error) {
     temporary_.clear();
     return false;
   }
+  // Only root may give a file away (a user's picture rendered by root stays the user's); otherwise
+  // the new file keeps the writer's own owner.
+  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) [[maybe_unused]]
+    const int ignored = ::fchown(fd, st.st_uid, st.st_gid);
   const bool ok =
       (!exists || ::fchmod(fd, st.st_mode & 07777) == 0) && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
   if (!ok) *error = systemError("write", path_);

@@ -64,8 +64,9 @@ class FramePattern {
 
 // A file replaced in one step: prepare() writes the bytes to a new hidden file beside the
 // target and syncs them to disk, commit() renames it over the target, so that a reader sees
-// the old file or the new one, never a part. The target is path, or where path links to; the
-// mode of a file that was there is kept, a new one gets 0666 less the umask. Anything but a
+// the old file or the new one, never a part. The target is path, or where path links to (made
+// there when the link names no file yet); the mode of a file that was there is kept, and its
+// owner where allowed (root), a new one gets 0666 less the umask. Anything but a
 // regular file (a folder, FIFO, device or socket) is refused and left alone, never opened.
 // The temporary file is removed on every failure and when the object goes unused. Frames are
 // written with it rather than with userfiles::replaceAtomically, which does both steps at once

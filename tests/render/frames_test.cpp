@@ -15,8 +15,10 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "render/snapshot.h"
@@ -144,6 +146,29 @@ TEST(WriteFileAtomically, ReplacesRegularFilesKeepingTheirModeAndLeavesOthersAlo
   f.close();
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "four");
+
+  // Run by root over a user's file, the file stays the user's (with mode 0640 the user could no
+  // longer read it otherwise).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0) << std::strerror(errno);
+    ASSERT_TRUE(render::writeFileAtomically(file, "six", &error)) << error;
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+
+  // A link to a file not made yet (a dotfiles link set up before the first picture): the file is
+  // made where it points, and the link stays.
+  const std::string dangling = (dir.path() + "/dangling.png").toStdString();
+  ASSERT_EQ(::symlink("made.png", dangling.c_str()), 0);
+  ASSERT_TRUE(render::writeFileAtomically(dangling, "five", &error)) << error;
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(dangling)).isSymLink());
+  QFile made(dir.path() + "/made.png");
+  ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+  EXPECT_EQ(made.readAll(), "five");
+  ::unlink(dangling.c_str());
+  made.remove();
 
   // Names as long as a folder takes, cut for the temporary file between letters or inside a
   // character of several bytes.

@@ -226,6 +226,25 @@ TEST(RenderOutput, RefusesAFolderAndASocket) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
 }
 
+// A link loop (a dotfiles link gone wrong) is refused, and both links stay links.
+TEST(RenderOutput, ALinkLoopIsRefusedAndStaysALink) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString a = dir.path() + "/a.png", b = dir.path() + "/b.png";
+  ASSERT_TRUE(QFile::link("b.png", a) && QFile::link("a.png", b));
+  const Outcome r = run({"--at", "@1782043200", "-o", a});
+  ASSERT_FALSE(r.crashed);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.toStdString(), "umbrixwin-render: cannot look at '" + a.toStdString() +
+                                     "': Too many levels of symbolic links\n");
+  EXPECT_EQ(typeOf(a), S_IFLNK);
+  EXPECT_EQ(typeOf(b), S_IFLNK);
+  EXPECT_EQ(QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)
+                .size(),
+            2);
+}
+
 // A write to a regular file that fails midway (here at a file size limit, as at a full disk): the
 // old file stays byte for byte, no temporary file is left, and the failure is status 2 with the
 // system's reason, for the PNG and the PBM alike.
