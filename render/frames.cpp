@@ -244,6 +244,12 @@ bool AtomicFile::prepare(const QByteArray& bytes, std::string* error) {
     *error = "'" + path_ + "' is not a regular file; not replacing it";
     return false;
   }
+  // A picture its writer may not write (made read-only, or another user's) stays, though its
+  // folder would take the rename.
+  if (exists && ::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
+    *error = systemError("write", path_);
+    return false;
+  }
   // The file itself when path is a link to one, or the file a link names that is not made yet:
   // the link stays a link.
   std::string reason;
@@ -306,6 +312,10 @@ bool checkFrameNames(std::int64_t count, const FramePattern& pattern, std::strin
     if (::stat(name.c_str(), &st) == 0) {
       if (!S_ISREG(st.st_mode)) {
         *error = "'" + name + "' is not a regular file; not replacing it";
+        return false;
+      }
+      if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+        *error = systemError("write", name);
         return false;
       }
       continue;

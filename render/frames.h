@@ -67,7 +67,8 @@ class FramePattern {
 // the old file or the new one, never a part. The target is path, or where path links to (made
 // there when the link names no file yet); the mode of a file that was there is kept, and its
 // owner where allowed (root), a new one gets 0666 less the umask. Anything but a
-// regular file (a folder, FIFO, device or socket) is refused and left alone, never opened.
+// regular file (a folder, FIFO, device or socket), and a file the process may not write, is
+// refused and left alone, never opened.
 // The temporary file is removed on every failure and when the object goes unused. Frames are
 // written with it rather than with userfiles::replaceAtomically, which does both steps at once
 // and syncs the folder too: the frames' writes and syncs go on together on the pool while only
@@ -104,7 +105,8 @@ struct SequenceResult {
 };
 
 // Checks, before anything is written, that every frame's name can be written: its folder
-// exists and the name is no folder, FIFO, device or socket. Runs through writeFrames too.
+// exists and the name is no folder, FIFO, device or socket, nor a file the process may not
+// write. Runs through writeFrames too.
 bool checkFrameNames(std::int64_t count, const FramePattern& pattern, std::string* error);
 
 // Holds SIGINT, SIGTERM and SIGHUP back (those the process does not ignore) on the calling thread and

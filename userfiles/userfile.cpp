@@ -228,6 +228,9 @@ std::string replaceAtomically(const std::string& path, std::string_view bytes) {
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return errorText(errno);
   if (exists && !S_ISREG(old.st_mode)) return std::string(kNotRegular);
+  // A file its writer may not write stays, though its folder would take the rename: a read-only
+  // profile (or another user's) is how a user or an administrator keeps it as it is.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errorText(errno);
 
   std::string tempName;
   Fd fd(makeTemporary(target, tempName));

@@ -57,8 +57,9 @@ TextFile readTextFile(const std::string& path, std::size_t maxBytes = kMaxTextBy
 // by bytes, in one atomic step: a new file is made in the target's folder (".NAME.XXXXXX"), given
 // the old file's permission bits (and owner, where allowed), written, flushed to disk (fsync),
 // and renamed over the target; the folder is then synced. Readers see the old file or the new one,
-// never a part. A target that exists and is not a regular file is not touched (kNotRegular). The
-// folder must exist. Empty when done, else the reason; the temporary file is then removed.
+// never a part. A target that exists and is not a regular file is not touched (kNotRegular), nor
+// one the process may not write ("permission denied"), though its folder would take the rename.
+// The folder must exist. Empty when done, else the reason; the temporary file is then removed.
 std::string replaceAtomically(const std::string& path, std::string_view bytes);
 
 // A file name cut to at most room bytes at a UTF-8 character's start: the part of NAME that a

@@ -245,6 +245,64 @@ TEST(RenderOutput, ALinkLoopIsRefusedAndStaysALink) {
             2);
 }
 
+// A picture the user may not write (made read-only, or another user's in the user's folder) is
+// not replaced, though the folder would allow the rename: a single picture, a frame and --watch
+// each end with status 2 and the reason, and leave the file byte for byte. Run as root, the
+// renderer runs as user 65534 in a folder of that user's.
+TEST(RenderOutput, APictureTheUserMayNotWriteIsNotReplaced) {
+  const bool root = ::geteuid() == 0;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  if (root) {
+    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
+  }
+  const QString path = dir.path() + "/map0.png";
+  const std::string name = path.toStdString();
+  const struct {
+    const char* name;
+    bool othersFile;  // owned by root, mode 0644; else the user's own, mode 0444
+    QStringList args;
+    const char* reason;
+  } cases[] = {
+      {"single, read-only", false, {"--at", "@1782043200", "-o", path}, "Permission denied"},
+      {"frame, read-only",
+       false,
+       {"--from", "@1782043200", "--to", "@1782043200", "--step", "1h", "-o", dir.path() + "/map%d.png"},
+       "Permission denied"},
+      {"watch, read-only", false, {"--watch", "60", "-o", path}, "permission denied"},
+      {"single, root's", true, {"--at", "@1782043200", "-o", path}, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    if (c.othersFile && !root) continue;  // no other owner can be given without root
+    const QByteArray old = "old";
+    QFile seed(path);
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly) && seed.write(old) == old.size());
+    seed.close();
+    const uid_t owner = c.othersFile || !root ? ::geteuid() : 65534;
+    ASSERT_EQ(::chown(name.c_str(), owner, owner), 0);
+    ASSERT_EQ(::chmod(name.c_str(), c.othersFile ? 0644 : 0444), 0);
+    QProcess p;
+    if (root) {
+      p.setChildProcessModifier([] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+      });
+    }
+    start(p, c.args);
+    const Outcome r = finish(p);
+    ASSERT_FALSE(r.crashed) << c.name;
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(r.err.toStdString(), "umbrixwin-render: cannot write '" + name + "': " + c.reason + "\n")
+        << c.name;
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), old) << c.name;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"map0.png"})
+        << c.name << ": no temporary file left";
+    QFile::remove(path);
+  }
+}
+
 // A write to a regular file that fails midway (here at a file size limit, as at a full disk): the
 // old file stays byte for byte, no temporary file is left, and the failure is status 2 with the
 // system's reason, for the PNG and the PBM alike.

@@ -229,6 +229,48 @@ TEST_F(UserFile, AFailedWriteKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"UmbrixWin.ini"});
 }
 
+// A profile the user may not write (made read-only to keep it as it is, or another user's in the
+// user's folder) is not replaced, though the folder would allow the rename: Save says
+// "permission denied" and the file stays byte for byte. Run as root, the edit is made by a child
+// that is user 65534, in a folder of its own.
+TEST_F(UserFile, AFileTheUserMayNotWriteIsNotReplaced) {
+  const bool root = ::geteuid() == 0;
+  const std::string old = "; keep\n[UmbrixWin]\nX=1\n";
+  const struct {
+    const char* name;
+    bool othersFile;  // owned by root, mode 0644; else the user's own, mode 0444
+  } cases[] = {{"the user's own, read-only", false}, {"root's, in the user's folder", true}};
+  for (const auto& c : cases) {
+    if (c.othersFile && !root) continue;  // no other owner can be given without root
+    seed(old);
+    if (root) {
+      ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(file().c_str(), c.othersFile ? 0 : 65534, c.othersFile ? 0 : 65534), 0);
+    }
+    ::chmod(file().c_str(), c.othersFile ? 0644 : 0444);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
+      const std::string reason = saveFive({1, 2, 3, 4, 0}).reason;
+      ::_exit(::write(pipeFds[1], reason.data(), reason.size()) >= 0 ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string reason;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+      reason.append(buffer, std::size_t(n));
+    ::close(pipeFds[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(reason, "permission denied") << c.name;
+    EXPECT_EQ(slurp(file()), old) << c.name;
+    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"UmbrixWin.ini"}) << c.name;
+    fs::remove(file());
+  }
+}
+
 // ---- What is not a regular text file ------------------------------------------------------------
 
 // What lstat says of a path: its type, device number and, for a regular file, its bytes; to see
