@@ -303,6 +303,31 @@ TEST(RenderOutput, APictureTheUserMayNotWriteIsNotReplaced) {
   }
 }
 
+// A SIGTERM that comes while the picture is being written (strace sends it as the renderer
+// enters fdatasync on the hidden temporary file) leaves no temporary file: the picture is put in
+// place whole, and then the signal ends the process.
+TEST(RenderOutput, AStopSignalDuringTheWriteLeavesNoTemporaryFile) {
+  const QString strace = "/usr/bin/strace";
+  if (::access(QFile::encodeName(strace).constData(), X_OK) != 0)
+    GTEST_SKIP() << "strace is not installed (scripts/deps.sh test brings it)";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.path() + "/map.png";
+  QProcess p;
+  p.setProgram(strace);
+  p.setArguments({"-f", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
+                  "inject=fdatasync:signal=SIGTERM", UMBRIXWIN_RENDER, "--at", "@1782043200", "-o", path});
+  p.start();
+  const Outcome r = finish(p);
+  if (r.err.contains("ptrace")) GTEST_SKIP() << "strace cannot trace here: " << r.err.toStdString();
+  EXPECT_TRUE(r.crashed) << "ended by the signal, as strace passes it on";
+  EXPECT_EQ(r.status, SIGTERM) << r.err.toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{"map.png"})
+      << "no temporary file left";
+  EXPECT_FALSE(QImage(path, "PNG").isNull()) << "the whole picture";
+}
+
 // A write to a regular file that fails midway (here at a file size limit, as at a full disk): the
 // old file stays byte for byte, no temporary file is left, and the failure is status 2 with the
 // system's reason, for the PNG and the PBM alike.
