@@ -258,6 +258,24 @@ TEST(RenderOutput, APictureTheUserMayNotWriteIsNotReplaced) {
   }
   const QString path = dir.path() + "/map0.png";
   const std::string name = path.toStdString();
+  const auto asUser = [root](QProcess& p) {
+    if (root) {
+      p.setChildProcessModifier([] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+      });
+    }
+  };
+  if (root) {
+    // User 65534 must reach the renderer and the folder (a checkout or TMPDIR under /root is out
+    // of its reach).
+    QProcess p;
+    asUser(p);
+    start(p, {"--at", "@1782043200", "-o", dir.path() + "/reach.png"});
+    const Outcome r = finish(p);
+    if (r.crashed || r.status != 0)
+      GTEST_SKIP() << "the renderer cannot write here as user 65534: " << r.err.toStdString();
+    QFile::remove(dir.path() + "/reach.png");
+  }
   const struct {
     const char* name;
     bool othersFile;  // owned by root, mode 0644; else the user's own, mode 0444
@@ -278,15 +296,13 @@ TEST(RenderOutput, APictureTheUserMayNotWriteIsNotReplaced) {
     QFile seed(path);
     ASSERT_TRUE(seed.open(QIODevice::WriteOnly) && seed.write(old) == old.size());
     seed.close();
-    const uid_t owner = c.othersFile || !root ? ::geteuid() : 65534;
-    ASSERT_EQ(::chown(name.c_str(), owner, owner), 0);
+    if (root) {
+      const uid_t owner = c.othersFile ? 0 : 65534;
+      ASSERT_EQ(::chown(name.c_str(), owner, owner), 0);
+    }
     ASSERT_EQ(::chmod(name.c_str(), c.othersFile ? 0644 : 0444), 0);
     QProcess p;
-    if (root) {
-      p.setChildProcessModifier([] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
-      });
-    }
+    asUser(p);
     start(p, c.args);
     const Outcome r = finish(p);
     ASSERT_FALSE(r.crashed) << c.name;

@@ -254,7 +254,9 @@ TEST_F(UserFile, AFileTheUserMayNotWriteIsNotReplaced) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
-      const std::string reason = saveFive({1, 2, 3, 4, 0}).reason;
+      // A TMPDIR under /root is out of user 65534's reach.
+      const std::string reason = ::access(dir_.c_str(), W_OK | X_OK) != 0 ? std::string("unreachable")
+                                                                          : saveFive({1, 2, 3, 4, 0}).reason;
       ::_exit(::write(pipeFds[1], reason.data(), reason.size()) >= 0 ? 0 : 1);
     }
     ::close(pipeFds[1]);
@@ -264,6 +266,7 @@ TEST_F(UserFile, AFileTheUserMayNotWriteIsNotReplaced) {
       reason.append(buffer, std::size_t(n));
     ::close(pipeFds[0]);
     ::waitpid(pid, nullptr, 0);
+    if (reason == "unreachable") GTEST_SKIP() << "user 65534 cannot reach " << dir_;
     EXPECT_EQ(reason, "permission denied") << c.name;
     EXPECT_EQ(slurp(file()), old) << c.name;
     EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"UmbrixWin.ini"}) << c.name;
