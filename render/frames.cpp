@@ -301,6 +301,7 @@ bool AtomicFile::commit(std::string* error) {
 }
 
 bool writeFileAtomically(const std::string& path, const QByteArray& bytes, std::string* error) {
+  const HeldSignals held;
   AtomicFile file(path);
   return file.prepare(bytes, error) && file.commit(error);
 }

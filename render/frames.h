@@ -89,7 +89,9 @@ class AtomicFile {
   std::string path_, target_, temporary_;
 };
 
-// AtomicFile's prepare and commit at once.
+// AtomicFile's prepare and commit at once, with SIGINT, SIGTERM and SIGHUP held back meanwhile
+// so that a stop never leaves the hidden temporary file: one that came acts once the file is in
+// place (at once, unless the caller holds them too).
 bool writeFileAtomically(const std::string& path, const QByteArray& bytes, std::string* error);
 
 struct SequenceSettings {

@@ -1,13 +1,11 @@
 #include "render/output.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -84,15 +82,8 @@ bool writeOutput(const std::string& path, const QByteArray& bytes, std::string* 
   }
   // A regular file or none yet, replaced as the frames are. Not QSaveFile: Qt 6.4's commit()
   // does not see a write that fails in its final flush (a full disk), and renames the short file
-  // over the old one. The stop signals are held while the hidden temporary file exists, so that
-  // Ctrl-C never leaves it behind; one that came meanwhile acts once the picture is in place.
-  sigset_t stop, before;
-  sigemptyset(&stop);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, s);
-  pthread_sigmask(SIG_BLOCK, &stop, &before);
-  const bool written = writeFileAtomically(path, bytes, error);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return written;
+  // over the old one.
+  return writeFileAtomically(path, bytes, error);
 }
 
 }  // namespace render
