@@ -1,10 +1,12 @@
 // The INI line editor; see ini.h.
 #include "userfiles/ini.h"
 
+#include <sys/stat.h>
+
 #include <QByteArrayView>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <deque>
 #include <vector>
 
@@ -239,15 +241,29 @@ std::string withIniEntries(std::string_view text, std::span<const IniEntry> entr
   return out;
 }
 
+// Makes the absolute folder and its missing parents, each 0700 as the XDG base directory rules ask
+// of a configuration folder that is not there yet (the profile names the user's home place);
+// folders that exist are left as they are. False when one cannot be made.
+bool makeFolders(const std::string& folder) {
+  for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string part = folder.substr(0, end);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (end == std::string::npos) break;
+  }
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 EditResult editIniFile(const std::string& path, std::span<const IniEntry> entries,
                        std::chrono::milliseconds lockTimeout) {
   std::string reason;
   const std::string target = resolveLinks(path, reason);
   if (target.empty()) return {false, reason};
   if (reason = regularOrMissing(target); !reason.empty()) return {false, reason};
-  const QString folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(target))).absolutePath();
-  if (!QDir().mkpath(folder))
-    return {false, "the folder " + QFile::encodeName(folder).toStdString() + " cannot be made"};
+  const std::string folder =
+      QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(target))).absolutePath())
+          .toStdString();
+  if (!makeFolders(folder)) return {false, "the folder " + folder + " cannot be made"};
 
   const FileLock lock(target + ".lock", lockTimeout);
   if (!lock.locked()) return {false, lock.problem()};

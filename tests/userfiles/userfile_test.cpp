@@ -147,14 +147,19 @@ TEST_F(UserFile, EditKeepsTheFileItsModeAndItsLink) {
   }
 }
 
-// A missing folder is made; one that cannot be (its parent is a regular file, which stops root
+// A missing folder is made, and its missing parents, for the user alone (the folder that was
+// there keeps its mode); one that cannot be (its parent is a regular file, which stops root
 // too) gives the system's reason.
 TEST_F(UserFile, EditMakesTheFolderOrSaysWhyNot) {
+  fs::permissions(dir_, fs::perms::all & ~fs::perms::others_write);
   const fs::path deep = dir_ / "new" / "config" / "UmbrixWin.ini";
   const IniEntry x{"UmbrixWin", "X", "5"};
   const userfiles::EditResult made = editIniFile(deep.string(), {&x, 1});
   EXPECT_TRUE(made.ok) << made.reason;
   EXPECT_EQ(slurp(deep), "[UmbrixWin]\nX=5\n");
+  EXPECT_EQ(fs::status(dir_ / "new").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir_ / "new" / "config").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir_).permissions(), fs::perms::all & ~fs::perms::others_write);
 
   spit(dir_ / "plain", "x");
   const userfiles::EditResult refused =
