@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "cli/commandline.h"
@@ -152,11 +153,22 @@ std::string jsonTime(const std::optional<double>& t) {
 }
 
 // The clock time in zone; in the C library's local time (TZ as it reads it) when zone is not
-// valid, as QTimeZone::systemTimeZone() is for a TZ that Qt does not know (an unknown name,
-// which the C library takes as UTC, or a path to a zone file).
+// valid, as the program passes it.
 std::string localTime(double t, const QTimeZone& zone) {
-  const QDateTime dt = zone.isValid() ? QDateTime::fromSecsSinceEpoch(wholeSeconds(t), zone)
-                                      : QDateTime::fromSecsSinceEpoch(wholeSeconds(t), Qt::LocalTime);
+  if (!zone.isValid()) {
+    // The C library's fields and abbreviation, as date shows them. Not Qt::LocalTime: its
+    // abbreviation is tzname after a mktime, which can be another instant's at a change of
+    // offset (Antarctica/Casey 2018-03-11 03:59:59 "+08" for "+11").
+    const auto secs = static_cast<std::time_t>(wholeSeconds(t));
+    std::tm tm{};
+    tzset();
+    if (localtime_r(&secs, &tm) == nullptr) return "none";
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return std::string(buf) + (tm.tm_zone != nullptr ? tm.tm_zone : "");
+  }
+  const QDateTime dt = QDateTime::fromSecsSinceEpoch(wholeSeconds(t), zone);
   return (dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + dt.timeZoneAbbreviation()).toStdString();
 }
 

@@ -413,30 +413,43 @@ TEST(Program, RunsAsAUserWould) {
   }
 }
 
-// A TZ that the C library reads but Qt's zone database does not (an unknown name, taken as
-// UTC under that abbreviation, or a path to a zone file) still gives every clock time.
-TEST(Program, TableInAZoneQtDoesNotKnow) {
+// The table's clock times are TZ as the C library reads it, as `date` shows them: a TZ that
+// Qt's zone database does not know (an unknown name, taken as UTC under that abbreviation, or
+// a path to a zone file) still gives every clock time; one that Qt reads otherwise (a POSIX
+// offset, which counts hours west; Qt's UTC+05:00 is east) gives the C library's; and in the
+// hour repeated by a change between two standard offsets (Saratov, 2014-10-26 01:00 +04 then
+// 01:00 +03) each instant has its own abbreviation.
+TEST(Program, TableInTheCLibrarysZone) {
   const struct {
     const char* tz;
-    const char* time;  // the Time row's clock time for 2026-06-21T12:00:00Z
-  } cases[] = {{"Nowhere/Atall", "2026-06-21 12:00:00 Nowhere"},
-               {"/usr/share/zoneinfo/Europe/Berlin", "2026-06-21 14:00:00 CEST"}};
+    const char* at;
+    const char* time;  // the Time row
+  } cases[] = {
+      {"Nowhere/Atall", "@1782043200", "2026-06-21 12:00:00 Nowhere  (2026-06-21T12:00:00Z)"},
+      {"/usr/share/zoneinfo/Europe/Berlin", "@1782043200",
+       "2026-06-21 14:00:00 CEST  (2026-06-21T12:00:00Z)"},
+      {"UTC+05:00", "@1782043200", "2026-06-21 07:00:00 UTC  (2026-06-21T12:00:00Z)"},
+      {"Europe/Berlin", "@1782043200", "2026-06-21 14:00:00 CEST  (2026-06-21T12:00:00Z)"},
+      {"/usr/share/zoneinfo/Europe/Saratov", "@1414270800",
+       "2014-10-26 01:00:00 +04  (2014-10-25T21:00:00Z)"},
+      {"/usr/share/zoneinfo/Europe/Saratov", "@1414274400",
+       "2014-10-26 01:00:00 +03  (2014-10-25T22:00:00Z)"},
+  };
   for (const auto& c : cases) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TZ"), QString::fromLatin1(c.tz));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(UMBRIXWIN_SKY), {"52.52,13.405", "--at", "@1782043200"});
+    p.start(QStringLiteral(UMBRIXWIN_SKY), {"52.52,13.405", "--at", c.at});
     ASSERT_TRUE(p.waitForFinished(30000)) << c.tz;
     const std::string out = p.readAllStandardOutput().toStdString();
     EXPECT_EQ(p.exitCode(), 0) << c.tz;
-    EXPECT_NE(out.find(std::string("Time               ") + c.time + "  (2026-06-21T12:00:00Z)\n"),
-              std::string::npos)
-        << c.tz << "\n"
+    EXPECT_NE(out.find(std::string("Time               ") + c.time + "\n"), std::string::npos)
+        << c.tz << " " << c.at << "\n"
         << out;
     // Every event of the day has its clock time: none is left blank.
     EXPECT_EQ(out.find("Sunrise            \n"), std::string::npos) << c.tz << "\n" << out;
-    EXPECT_NE(out.find("Sunrise            2026-06-21 "), std::string::npos) << c.tz << "\n" << out;
+    EXPECT_NE(out.find("Sunrise            20"), std::string::npos) << c.tz << "\n" << out;
   }
 }
 
