@@ -169,6 +169,26 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 exec_line=$(grep '^ExecStart=' "$prefix/lib/systemd/user/umbrixwin-wallpaper.service")
 [[ $exec_line == "ExecStart=\"$prefix/bin/umbrixwin-render\" --watch "* ]] ||
   fail "the wallpaper unit under $prefix has $exec_line"
+# The unit draws without a display whatever Qt platform the user manager's environment names:
+# environment.d or a desktop session's import can set QT_QPA_PLATFORM=wayland, and the unit
+# starts at login, before any compositor, and runs on after it. Its ExecStart, with the unit's
+# Environment= lines over such an environment, writes the picture.
+unit=$prefix/lib/systemd/user/umbrixwin-wallpaper.service
+mkdir -p "$work/home/.cache/umbrixwin" "$work/runtime"
+mapfile -t unit_env < <(sed -n 's/^Environment=//p' "$unit")
+exec_command=${exec_line#ExecStart=}
+exec_command=${exec_command//%h/$work/home}
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$work/runtime" "${unit_env[@]}" \
+  bash -c "exec $exec_command" 2>"$work/unit.err" &
+unit_pid=$!
+wallpaper=$work/home/.cache/umbrixwin/wallpaper.png
+for _ in $(seq 100); do
+  [[ -f $wallpaper ]] || ! kill -0 "$unit_pid" 2>/dev/null && break
+  sleep 0.1
+done
+kill -TERM "$unit_pid" 2>/dev/null || true
+wait "$unit_pid" || true
+[[ -f $wallpaper ]] || fail "the wallpaper unit wrote no picture under QT_QPA_PLATFORM=wayland: $(cat "$work/unit.err")"
 "$prefix/bin/umbrixwin-sky" --zone Tokyo | grep -qx 'Asia/Tokyo' || fail "umbrixwin-sky under $prefix finds no zones or cities"
 
 echo "== hicolor icon layout"
