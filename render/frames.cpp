@@ -8,18 +8,21 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "render/snapshot.h"
 #include "userfiles/userfile.h"
@@ -87,6 +90,70 @@ bool writeAll(int fd, const QByteArray& bytes) {
   }
   return true;
 }
+
+// Threads that run the tasks given to them, in turn, until the object goes. They are all
+// started at once; those the system refuses (a limit on processes or on memory) are left out,
+// and with none at all each task runs on the calling thread as it is given. Not QThreadPool: a
+// thread it cannot start keeps the task handed to it, which then never runs, and the pool's
+// destructor waits for that task for ever.
+class Workers {
+ public:
+  explicit Workers(int count) {
+    for (int k = 0; k < count; ++k) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::exception&) {  // std::system_error (EAGAIN), or bad_alloc
+        break;
+      }
+    }
+  }
+  ~Workers() {
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  // Threads started; 0 when the tasks run on the calling thread.
+  int count() const { return static_cast<int>(threads_.size()); }
+
+  void run(std::function<void()> task) {
+    if (threads_.empty()) {
+      task();
+      return;
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return closed_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;  // closed, and nothing left to do
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool closed_ = false;
+  std::vector<std::thread> threads_;  // last: started once the rest is there
+};
 
 // A "frame n of N, F frames/s" line rewritten in place at most ten times a second.
 class Progress {
@@ -343,19 +410,18 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
                            const DrawFunction& draw, const SequenceSettings& settings) {
   SequenceResult result;
   if (!checkFrameNames(static_cast<std::int64_t>(instants.size()), pattern, &result.error)) return result;
-  HeldSignals held;  // before the pool's threads start, so that they hold the signals too
+  HeldSignals held;  // before the encoding threads start, so that they hold the signals too
   // One held since the program started (holdStopSignals) stops it before the first frame.
   if (held.take(std::chrono::milliseconds(0))) {
     result.interrupted = true;
     return result;
   }
   Progress progress(settings.progress, static_cast<std::int64_t>(instants.size()));
-  QThreadPool pool;
-  pool.setMaxThreadCount(settings.threads > 0 ? settings.threads : QThread::idealThreadCount());
+  Workers pool(settings.threads > 0 ? settings.threads : QThread::idealThreadCount());
   // Frames drawn but not written yet: enough to keep every thread busy, few enough that they
   // and their encoding copies stay within kInFlightBytes (set once the first picture's size
   // is known; at least one frame).
-  std::size_t window = 2 * static_cast<std::size_t>(pool.maxThreadCount());
+  std::size_t window = 2 * static_cast<std::size_t>(std::max(1, pool.count()));
 
   // Each frame's task encodes, then waits for the frame before it to be written and writes
   // its own: the files appear in order, and the drawing thread does no file work. A task
@@ -395,8 +461,8 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
     }
     auto promise = std::make_shared<std::promise<Written>>();
     std::shared_future<Written> done = promise->get_future().share();
-    pool.start([promise, picture = std::move(picture), level = settings.zlibLevel, before = previous,
-                name = pattern.fileName(static_cast<std::int64_t>(k)), k]() {
+    pool.run([promise, picture = std::move(picture), level = settings.zlibLevel, before = previous,
+              name = pattern.fileName(static_cast<std::int64_t>(k)), k]() {
       const QByteArray bytes = encodePng(picture, level);
       Written w;
       AtomicFile file(name);

@@ -119,7 +119,8 @@ bool checkFrameNames(std::int64_t count, const FramePattern& pattern, std::strin
 void holdStopSignals();
 
 // Draws every instant on the calling thread in order, encodes the frames as PNG on a pool of
-// threads (a bounded number waiting at once), and writes frame k to pattern.fileName(k) in
+// threads (a bounded number waiting at once; on the calling thread too when the system starts
+// no thread, as under a process limit), and writes frame k to pattern.fileName(k) in
 // order, each atomically, from the pool (the encoding, writing and syncing of frames go on at
 // once; only the renames into place wait for the frame before). Stops at the first failure (the frames before
 // it stay written) or when SIGINT, SIGTERM or SIGHUP arrives: those are held back while it runs and looked at

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "render/snapshot.h"
@@ -470,6 +472,47 @@ TEST(WriteFrames, AStopSignalStopsAfterTheFramesDrawnUnlessItIsIgnored) {
     for (int k = 0; k < written; ++k)
       EXPECT_FALSE(QImage(QString::fromStdString(pattern->fileName(k))).isNull()) << "frame " << k;
   }
+}
+
+// Where the system starts no thread (ulimit -u, a container's or a unit's task limit), the
+// frames are still written, on the calling thread, and the run ends.
+TEST(WriteFrames, WritesEveryFrameWhenNoThreadCanBeStarted) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::WriteOther | QFile::ExeOther));
+  std::string error;
+  const auto pattern = FramePattern::parse((dir.path() + "/n-%d.png").toStdString(), &error);
+  ASSERT_TRUE(pattern.has_value());
+  const std::vector<std::int64_t> instants{1, 2, 3, 4, 5, 6};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The process limit binds neither root nor a holder of CAP_SYS_RESOURCE: root becomes
+    // nobody first.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+    const rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0) std::_Exit(3);
+    try {
+      std::thread([] {}).join();
+      std::_Exit(4);  // the limit did not stop a thread: nothing to show here
+    } catch (const std::system_error&) {
+    }
+    const auto result = render::writeFrames(instants, *pattern, stripe, {3, 1, nullptr});
+    std::_Exit(result.written == 6 && result.error.empty() ? 0 : 1);
+  }
+  int status = -1;
+  pid_t ended = 0;
+  for (int waited = 0; waited < 200 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the frames were still not written after 10 s";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "the process limit does not bind here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(entries(dir.path()),
+            QStringList({"n-0.png", "n-1.png", "n-2.png", "n-3.png", "n-4.png", "n-5.png"}));
 }
 
 TEST(WatchFile, RenamesChangedPicturesIntoPlaceAndEndsCleanOnSigterm) {
