@@ -466,8 +466,8 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
       const QByteArray bytes = encodePng(picture, level);
       Written w;
       AtomicFile file(name);
-      if (bytes.isEmpty()) {
-        w = {false, "cannot encode frame " + std::to_string(k)};
+      if (bytes.isEmpty()) {  // the picture is not null: only the encoder's memory can fail
+        w = {false, "cannot encode frame " + std::to_string(k) + ": not enough memory"};
       } else if (std::string error; !file.prepare(bytes, &error)) {
         w = {false, error};
       }
@@ -520,8 +520,8 @@ int watchFile(const std::string& path, std::chrono::milliseconds period, const D
     // Also when the file went away (a user's clean-up): the desktop shows what is there.
     if (picture != last || !QFileInfo::exists(QString::fromStdString(path))) {
       const QByteArray bytes = encodePng(picture, kFrameZlibLevel);
-      if (bytes.isEmpty()) {
-        *error = "cannot encode the picture";
+      if (bytes.isEmpty()) {  // as for a frame: the picture is not null
+        *error = "cannot encode the picture: not enough memory";
         return 2;
       }
       // The user's file: one atomic replacement, as every file of theirs is written.

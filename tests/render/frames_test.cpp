@@ -515,6 +515,53 @@ TEST(WriteFrames, WritesEveryFrameWhenNoThreadCanBeStarted) {
             QStringList({"n-0.png", "n-1.png", "n-2.png", "n-3.png", "n-4.png", "n-5.png"}));
 }
 
+// A picture drawn whole whose encoding finds no memory (a cap on the address space) is said to
+// lack memory, in a time-lapse and for --watch, as a single picture is.
+TEST(WriteFrames, AnEncodingWithoutMemorySaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any cap allows";
+#else
+  QTemporaryDir dir;
+  std::string error;
+  const auto pattern = FramePattern::parse((dir.path() + "/m-%d.png").toStdString(), &error);
+  ASSERT_TRUE(pattern.has_value());
+  int report[2] = {-1, -1};
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The encoder's first step copies an ARGB32 picture to RGB32: 64 MiB here, past the cap.
+    QImage big(4096, 4096, QImage::Format_ARGB32);
+    if (big.isNull()) std::_Exit(3);
+    big.fill(0xFF000000u);
+    // The address space in use (statm's first field, in pages) and 24 MiB more.
+    unsigned long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(3);
+    std::fclose(statm);
+    const rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{24} << 20);
+    const rlimit cap{room, room};
+    if (::setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
+    const auto draw = [&](std::int64_t) { return big; };
+    const std::vector<std::int64_t> one{1};
+    const std::string lines = render::writeFrames(one, *pattern, draw, {1, 1, nullptr}).error + "\n";
+    std::string watchError;
+    render::watchFile((dir.path() + "/w.png").toStdString(), std::chrono::milliseconds(40), draw,
+                      [] { return std::int64_t{0}; }, &watchError);
+    const std::string both = lines + watchError;
+    (void)!::write(report[1], both.data(), both.size());
+    std::_Exit(0);
+  }
+  ::close(report[1]);
+  char text[512] = {};
+  const ssize_t n = ::read(report[0], text, sizeof text - 1);
+  ::close(report[0]);
+  ASSERT_EQ(exitStatusOf(pid), 0);
+  EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+            "cannot encode frame 0: not enough memory\ncannot encode the picture: not enough memory");
+  EXPECT_EQ(entries(dir.path()), QStringList()) << "nothing written";
+#endif
+}
+
 TEST(WatchFile, RenamesChangedPicturesIntoPlaceAndEndsCleanOnSigterm) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/wallpaper.png").toStdString();
