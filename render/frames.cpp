@@ -500,10 +500,8 @@ int watchFile(const std::string& path, std::chrono::milliseconds period, const D
   HeldSignals held;
   // One held since the program started (holdStopSignals) ends it before the first picture.
   if (held.take(std::chrono::milliseconds(0))) return 0;
-  using Clock = std::chrono::steady_clock;
   const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
   QImage last;
-  auto next = Clock::now();
   for (bool first = true;; first = false) {
     if (!QDir(folder).exists()) {
       // A folder missing at the start was never there: "gone" would send the user looking for
@@ -533,13 +531,16 @@ int watchFile(const std::string& path, std::chrono::milliseconds period, const D
       }
       last = picture;
     }
-    // The next rewrite at the next whole period from the start; one missed (a drawing slower
-    // than the period) is not made up for. The steady clock stands still while the machine
-    // sleeps, so after a resume the picture is renewed at most one period late.
-    next += period;
-    const auto t = Clock::now();
-    if (next < t) next = t + period;
-    if (held.take(std::chrono::duration_cast<std::chrono::milliseconds>(next - t))) return 0;
+    // The next rewrite just after the next whole period of the wall clock, counted from 1970
+    // (every minute at :00 for 60 s), so that a picture with the time band shows the right
+    // minute for all of its minute; one missed (a drawing slower than the period) is not made
+    // up for. Just after: time() reads a coarse clock that may lag this one by a few
+    // milliseconds. The wait stands still while the machine sleeps, so after a resume the
+    // picture is renewed at most one period late.
+    constexpr std::chrono::milliseconds kPastTheBoundary{15};
+    const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    if (held.take(period - wall % period + kPastTheBoundary)) return 0;
   }
 }
 

@@ -131,7 +131,8 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
                            const DrawFunction& draw, const SequenceSettings& settings = {});
 
 // Keeps path a picture of the present: draws `now()` and writes the PNG (zlib level
-// kFrameZlibLevel) by userfiles::replaceAtomically at once and then every period, skipping the
+// kFrameZlibLevel) by userfiles::replaceAtomically at once and then just after every whole
+// period of the wall clock since 1970 (each minute at :00 for a minute), skipping the
 // write when the picture equals the one last written and the file is still there. Returns 0
 // when SIGINT, SIGTERM or SIGHUP arrives (held back while it runs, so a signal never cuts a write: no
 // temporary file is left; one already held when it starts ends it before the first picture), or 2 with *error

@@ -146,7 +146,8 @@ void appendCrispOptions(std::vector<cli::Option>& table, Options& o, std::int64_
   table.push_back({.names = {"watch"},
                    .valueName = "SECONDS",
                    .help = "keep the .png FILE a picture of the present: rewrite it atomically every SECONDS "
-                           "(10 to 86400) when the picture changed, until SIGINT, SIGTERM or SIGHUP",
+                           "(10 to 86400), on the clock's whole multiples of it (60: each minute at :00), "
+                           "when the picture changed, until SIGINT, SIGTERM or SIGHUP",
                    .take = [&o](std::string_view v) {
                      std::string error;
                      if (const auto s = parseWatchSeconds(v, &error)) o.watchSeconds = *s;

@@ -583,6 +583,48 @@ TEST(WatchFile, RenamesChangedPicturesIntoPlaceAndEndsCleanOnSigterm) {
   EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
 }
 
+// After the first picture, the next ones are drawn just after each whole period of the wall
+// clock (each minute at :00 for a minute), not a period after the start: a watch started half
+// way through a period draws its second and third pictures early in their periods.
+TEST(WatchFile, RenewsOnTheWallClocksWholePeriods) {
+  QTemporaryDir dir;
+  int report[2] = {-1, -1};
+  ASSERT_EQ(::pipe(report), 0);
+  const auto wallMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    while (wallMs() % 1000 < 500 || wallMs() % 1000 > 550)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<std::int64_t> phases;
+    std::string error;
+    render::watchFile((dir.path() + "/w.png").toStdString(), std::chrono::milliseconds(1000),
+                      [](std::int64_t when) { return stripe(when); },
+                      [&] {
+                        phases.push_back(wallMs() % 1000);
+                        if (phases.size() == 3) {
+                          (void)!::write(report[1], phases.data(), phases.size() * sizeof phases[0]);
+                          std::_Exit(0);
+                        }
+                        return static_cast<std::int64_t>(phases.size());
+                      },
+                      &error);
+    std::_Exit(1);
+  }
+  ::close(report[1]);
+  std::int64_t phases[3] = {-1, -1, -1};
+  const ssize_t got = ::read(report[0], phases, sizeof phases);
+  ::close(report[0]);
+  EXPECT_EQ(exitStatusOf(pid), 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof phases));
+  EXPECT_GE(phases[0], 500) << "the first picture at once";
+  for (const int k : {1, 2})
+    EXPECT_LT(phases[k], 400) << "picture " << k << " drawn " << phases[k] << " ms into its second";
+}
+
 TEST(WatchFile, AnUnchangedPictureIsWrittenAgainOnlyWhenTheFileWentAway) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/still.png").toStdString();
