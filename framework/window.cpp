@@ -376,7 +376,17 @@ bool WindowImpl::nonClient(const QMouseEvent* e) const {
   return QWidget::mouseGrabber() != this && !clientRect().contains(e->position().toPoint());
 }
 
+void WindowImpl::dropLostReleases(const QMouseEvent* e) {
+  if (resizing_ && !(e->buttons() & Qt::LeftButton)) resizing_ = {};
+  if (rightDown_ && !(e->buttons() & Qt::RightButton)) {
+    rightDown_ = false;
+    const Point p = clientPoint(e);
+    deliver({WM_RBUTTONUP, 0, makeLParam(p.x, p.y)});
+  }
+}
+
 void WindowImpl::mousePressEvent(QMouseEvent* e) {
+  dropLostReleases(e);
   if (nonClient(e)) {
     // The sizing frame: the window system resizes where it can, else we follow the pointer.
     const Qt::Edges edges = frameEdges(e->position().toPoint());
@@ -397,6 +407,7 @@ void WindowImpl::mousePressEvent(QMouseEvent* e) {
   } else if (e->button() == Qt::RightButton) {
     // A Wayland client cannot place its own window: the drag goes to the compositor.
     if (onWayland() && windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    rightDown_ = true;
     deliver({WM_RBUTTONDOWN, 0, makeLParam(p.x, p.y)});
   }
 }
@@ -406,6 +417,7 @@ void WindowImpl::mouseReleaseEvent(QMouseEvent* e) {
     resizing_ = {};
     return;
   }
+  if (e->button() == Qt::RightButton) rightDown_ = false;
   if (nonClient(e)) return;
   if (e->button() == Qt::RightButton) {
     const Point p = clientPoint(e);
@@ -414,6 +426,7 @@ void WindowImpl::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void WindowImpl::mouseMoveEvent(QMouseEvent* e) {
+  dropLostReleases(e);
   if (resizing_) {
     const QPoint d = e->globalPosition().toPoint() - resizeStart_;
     QRect g = resizeGeometry_;

@@ -73,6 +73,9 @@ class WindowImpl : public QWidget {
   std::uint16_t sizeType() const;
   // Keeps the owner's outer place and size in settled_ once the events now queued are handled.
   void settleLater();
+  // Ends a frame drag or a right-button press whose release went to a menu or dialog opened
+  // meanwhile (the window never sees it), once an event shows the button no longer held.
+  void dropLostReleases(const QMouseEvent* e);
 
   TWindow* owner_;
   std::string className_;
@@ -96,6 +99,7 @@ class WindowImpl : public QWidget {
   Qt::Edges resizing_;
   QPoint resizeStart_;
   QRect resizeGeometry_;
+  bool rightDown_ = false;  // a WM_RBUTTONDOWN was delivered and its WM_RBUTTONUP not yet
 };
 
 // Counts messages being handled on the stack; objects closed meanwhile are deleted when the

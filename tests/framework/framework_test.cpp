@@ -540,6 +540,34 @@ TEST_F(Framework, DraggingTheSizingFrameResizesTheWindow) {
   }
 }
 
+TEST_F(Framework, AReleaseThatWentToAMenuEndsTheDragAtTheNextPointerEvent) {
+  // F10 during a drag opens a menu, which takes the button's release; the next move over the
+  // window, with no button held, must not go on dragging or resizing.
+  const auto bareMove = [](QWidget* w, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(w, &move);
+  };
+  Probe* p = shown();
+  QWidget* w = p->impl();
+  const int b = p->impl()->border();
+  QTest::mousePress(w, Qt::RightButton, {}, QPoint(b + 3, b + 4));
+  bareMove(w, QPoint(b + 20, b + 30));
+  std::vector<Message> rights;
+  for (const Message& m : journal.messages)
+    if (m.message == WM_RBUTTONDOWN || m.message == WM_RBUTTONUP) rights.push_back(m);
+  ASSERT_EQ(rights.size(), 2u);
+  EXPECT_EQ(rights[1].message, WM_RBUTTONUP);
+  EXPECT_EQ(rights[1].point().x, 20);
+  EXPECT_EQ(rights[1].point().y, 30);
+  bareMove(w, QPoint(b + 25, b + 35));
+  EXPECT_EQ(count(WM_RBUTTONUP), 1) << "one release for one press";
+
+  const QRect before = w->frameGeometry();
+  QTest::mousePress(w, Qt::LeftButton, {}, QPoint(before.width() - 2, 100));  // right edge
+  bareMove(w, QPoint(before.width() - 60, 100));
+  EXPECT_EQ(w->frameGeometry(), before) << "a move with no button held is no resize";
+}
+
 TEST_F(Framework, TheFrameShowsSizingCursorsAndTheClientTheClassCursor) {
   Probe* p = shown();
   QWidget* w = p->impl();
