@@ -13,6 +13,8 @@
 // anonymous file, so that a failure shows only our line and a success shows all of it after.
 // A lost connection is a warning ("The X11 connection broke ...") followed by exit(1) from the
 // xcb plugin, or a fatal message ("The Wayland connection broke ...") from the Wayland one.
+// A thread that Qt cannot start (a process or memory limit reached) is a warning, after which
+// Qt waits for the thread for ever: it ends the program too.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -159,6 +161,13 @@ void noteStartMessage(const QString& text) {
 }
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // Qt goes on without the thread, and waits for it (the X event reader, the D-Bus connection):
+  // the window never opens, or never answers.
+  if (text.startsWith(u"QThread::start: Thread creation error")) {
+    const QString reason = text.section(u'(', 1).section(u')', 0, 0);
+    fail("could not start a thread (" + reason.toStdString() +
+         "); too many processes (ulimit -u) or too little memory (ulimit -v)");
+  }
   if (reporter.starting) {
     if (type == QtFatalMsg) fail(startFailure(text));
     noteStartMessage(text);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # umbrixwin ($1) where the window system cannot be had: no display named, one named that is not
 # running, a platform plugin that does not exist, is not installed or finds no screen, an X
-# server that refuses the connection, and an X server or a Wayland compositor that goes away
-# while the clock runs.
+# server that refuses the connection, no thread to be had, and an X server or a Wayland
+# compositor that goes away while the clock runs.
 # Each must end with status 1 (not Qt's abort, 134) and exactly one line on the standard error
 # stream, which names what failed and what to do. The X server cases need Xvfb and xauth, the
 # lost compositor weston; each is skipped with a message without them.
@@ -147,6 +147,26 @@ xauth -q -f "$work/wrong" add "$display" . "$(mcookie)"
 check "X server refusing: no XAUTHORITY file" "refused the connection" DISPLAY="$display" \
   XAUTHORITY="$work/missing" HOME="$work"
 check "X server refusing: wrong cookie" "refused the connection" DISPLAY="$display" XAUTHORITY="$work/wrong"
+
+# No thread to be had: Qt's X event reader cannot start, and Qt would wait for it for ever. The
+# process limit holds for root only through another user, who must reach the program and the cookie.
+limited=$work/limited
+if [[ $(id -u) -eq 0 ]]; then
+  chmod 711 "$work"
+  cp "$work/good" "$work/good-for-all"
+  chmod 644 "$work/good-for-all"
+  printf '#!/usr/bin/env bash\nulimit -u 1\nXAUTHORITY=%q exec setpriv --reuid=65534 --regid=65534 --clear-groups %q\n' \
+    "$work/good-for-all" "$program" >"$limited"
+else
+  printf '#!/usr/bin/env bash\nulimit -u 1\nexec %q\n' "$program" >"$limited"
+fi
+chmod 755 "$limited"
+if [[ $(id -u) -eq 0 ]] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$program"; then
+  echo "skip the thread limit: user 65534 cannot run $program"
+else
+  check "no thread to be had (ulimit -u)" "could not start a thread" DISPLAY="$display" \
+    XAUTHORITY="$work/good" -- "$limited"
+fi
 
 # The server goes while the clock runs.
 lost "$xvfb" "X server gone while running" "lost the connection to the X server at $display" \
