@@ -188,7 +188,9 @@ QStringList CityTable::closestNames(const QString& folded, const QString& countr
     const uint32_t row = mostPopulous(it.value(), country);
     if (row == kNone) continue;
     const int d = editDistance(folded, it.key(), limit);
-    if (d > limit) continue;
+    // A name that takes as many edits as the longer of the two has letters is a rewrite of every
+    // letter, no closer than any other name of its length ("Москва" is not close to "Lagos").
+    if (d > limit || d >= std::max(folded.size(), it.key().size())) continue;
     if (std::any_of(best.begin(), best.end(), [row](auto& b) { return b.second == row; })) {
       for (auto& b : best)
         if (b.second == row) b.first = std::min(b.first, d);

@@ -47,10 +47,10 @@ class CityTable {
   //   query  "Name" or "Name,CC" (CC an ISO country code, any case; spaces around the comma
   //          allowed), compared with foldName against each city's name and ASCII name
   // Returns the most populous city matching; otherwise an error such as
-  //   no city named "Pariss" (closest: Paris FR, Parit MY, Paris US)
-  // (no closest names for a query more than twice as long as the longest name; a query of more
-  // than 256 UTF-16 units, or four times the longest name, is not even folded: it names none).
-  // An empty query is an error too.
+  //   no city named "Pariss" (closest: Paris,FR, Parit,MY, Paris,US)
+  // (closest: fewer edits away than the longer of the two names has letters; none for a query
+  // more than twice as long as the longest name; a query of more than 256 UTF-16 units, or four
+  // times the longest name, is not even folded: it names none). An empty query is an error too.
   CityMatch find(QStringView query) const;
 
   // The city nearest to a point, measured along the WGS84 geodesic.
@@ -67,7 +67,7 @@ class CityTable {
   // Of rows (in table order), the most populous one in country (any country when empty), the
   // earlier row among equals; kNone when none is in that country.
   uint32_t mostPopulous(const std::vector<uint32_t>& rows, const QString& country) const;
-  // Up to `count` display names ("Name CC") of the cities whose folded names are closest to
+  // Up to `count` display names ("Name,CC") of the cities whose folded names are closest to
   // folded (edit distance), the more populous first among equals; restricted to country
   // when it is not empty.
   QStringList closestNames(const QString& folded, const QString& country, int count) const;

@@ -63,6 +63,16 @@ TEST(CityTable, NoMatchNamesWhatAndTheClosest) {
   }
 }
 
+// A name in a script the table does not use shares no letter with any name: each name is as
+// many edits away as the query is long, so none is offered as close (they were: "Москва" got
+// Lagos, Mumbai and Delhi, and "東京" two-letter names such as Bo).
+TEST(CityTable, NoClosestNamesThatShareNoLetter) {
+  for (const char* query : {"Москва", "東京", "Αθήνα"}) {
+    const QString q = QString::fromUtf8(query);
+    EXPECT_EQ(utf8(CityTable::shipped().find(q).error), utf8(QStringLiteral("no city named \"%1\"").arg(q)));
+  }
+}
+
 // A query far longer than any name (a pasted text, a corrupted profile value) is close to none:
 // the lookup offers no names, and so does not spend the query's length times the table's size.
 TEST(CityTable, NoClosestNamesForAQueryFarLongerThanAnyName) {
