@@ -6,6 +6,26 @@
 
 namespace places {
 
+namespace {
+
+// Whether text is made of what coordinates are written with (digits, signs, points, commas,
+// spaces, degree and minute marks, hemisphere letters) and has a digit: "52,5,13,4" (a decimal
+// comma), "52.5N,13.4E", "1e3,5". No city's name is written so.
+bool looksLikeCoordinates(QStringView text) {
+  bool digit = false;
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9') {
+      digit = true;
+      continue;
+    }
+    if (!QStringView(u"+-.,'\"°′″NSEWnsew").contains(ch) && !ch.isSpace()) return false;
+  }
+  return digit;
+}
+
+}  // namespace
+
 PlaceParse parsePlace(QStringView text, const CityTable& cities) {
   const QStringView trimmed = text.trimmed();
   if (trimmed.isEmpty()) return {std::nullopt, QStringLiteral("empty place: give LAT,LON or a city name")};
@@ -25,6 +45,11 @@ PlaceParse parsePlace(QStringView text, const CityTable& cities) {
     return {Place{lat, lon, nullptr}, {}};
   }
   const CityMatch match = cities.find(trimmed);
+  // Meant as coordinates: the names closest to it would be no help ("Sector 4", "Lyon 03").
+  if (!match.city && looksLikeCoordinates(trimmed))
+    return {std::nullopt, QStringLiteral("no city named \"%1\", and not LAT,LON: two decimal numbers with a "
+                                         "point, south and west negative (e.g. -33.92,18.42)")
+                              .arg(trimmed)};
   if (!match.city) return {std::nullopt, match.error};
   return {Place{match.city->lat, match.city->lon, match.city}, {}};
 }

@@ -28,7 +28,8 @@ struct PlaceParse {
 //           CityTable::find
 //   cities  the table to search
 // Returns the place, or an error: empty text, coordinates out of range, or no such city
-// (the message of CityTable::find).
+// (the message of CityTable::find; for a text of digits, signs, points and hemisphere letters
+// that is no city, such as "52,5,13,4", what LAT,LON takes instead of the closest names).
 PlaceParse parsePlace(QStringView text, const CityTable& cities = CityTable::shipped());
 
 // A list of cities as the user writes it: "Tokyo,New York City,Paris,FR,Bo,SL".

@@ -41,6 +41,11 @@ TEST(ParsePlace, BadInput) {
       {"Qwzxy", "no city named \"Qwzxy\""},
       {"1e3,5", "no city named \"1e3,5\""},  // not plain decimals: taken as a name
       {"52,", "no city named"},
+      // Meant as coordinates: what LAT,LON takes, not the names closest to it ("Sector 4,RO").
+      {"52,5,13,4", "no city named \"52,5,13,4\", and not LAT,LON: two decimal numbers with a point"},
+      {"52.5N, 13.4E", "no city named \"52.5N, 13.4E\", and not LAT,LON"},
+      {"33°55'S,18°25'E", "no city named \"33°55'S,18°25'E\", and not LAT,LON"},
+      {"Lyon 3", "no city named \"Lyon 3\" (closest: Lyon"},  // a name with a digit stays a name
   };
   for (const auto& c : cases) {
     const auto p = parsePlace(QString::fromUtf8(c.text));
