@@ -62,17 +62,33 @@ void invertLit(QImage& image, double dec, double meridian) {
 
 void drawLand(QImage& image, const CrispOptions& options) {
   const bitmaps::Coastlines& world = bitmaps::coastlines();
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing, false);
   // Degrees to device pixels: longitude -180 .. 180 across, latitude 90 .. -90 down.
-  painter.setTransform(
-      QTransform::fromScale(image.width() / 360.0, -image.height() / 180.0).translate(180.0, -90.0), false);
-  if (options.land) painter.fillPath(world.land, QColor::fromRgb(kCoast));
-  if (options.coast) {
-    QPen pen(QColor::fromRgb(kCoast), 0);  // cosmetic: one device pixel whatever the scale
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
-    for (const QPolygonF& line : world.coasts) painter.drawPolyline(line);
+  const QTransform toPixels =
+      QTransform::fromScale(image.width() / 360.0, -image.height() / 180.0).translate(180.0, -90.0);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setTransform(toPixels, false);
+    if (options.land) painter.fillPath(world.land, QColor::fromRgb(kCoast));
+    if (options.coast) {
+      QPen pen(QColor::fromRgb(kCoast), 0);  // cosmetic: one device pixel whatever the scale
+      pen.setCapStyle(Qt::FlatCap);
+      painter.setPen(pen);
+      for (const QPolygonF& line : world.coasts) painter.drawPolyline(line);
+    }
+  }
+  if (!options.coast) return;
+  // An island less than about a pixel across can pass between the pixel centres and leave no
+  // pixel of its line (or its land): it gets the pixel under its first vertex, as the classic
+  // bitmap gives every island at least one.
+  const int width = image.width(), height = image.height();
+  for (const QPolygonF& line : world.coasts) {
+    const QRectF box = toPixels.mapRect(line.boundingRect());
+    if (box.width() >= 2.0 || box.height() >= 2.0) continue;
+    const QPointF at = toPixels.map(line.first());
+    const int x = std::clamp(static_cast<int>(at.x()), 0, width - 1);
+    const int y = std::clamp(static_cast<int>(at.y()), 0, height - 1);
+    reinterpret_cast<QRgb*>(image.scanLine(y))[x] = kCoast;
   }
 }
 

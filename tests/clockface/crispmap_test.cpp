@@ -10,6 +10,7 @@
 #include <map>
 
 #include "bitmaps/bitmaps.h"
+#include "bitmaps/coastlines.h"
 #include "clockface/clockface.h"
 #include "clockface/skylayer.h"
 #include "daynight/daynight.h"
@@ -167,6 +168,32 @@ TEST(CrispMap, CoastlineIsThinAndWhereTheCoastsAre) {
   EXPECT_GE(ratio, 2.2);
   EXPECT_LE(ratio, 4.0);
   EXPECT_LT(runsOfThree * 2, runs);
+}
+
+// Every island keeps at least one pixel, as on the classic map: one smaller than a pixel (the
+// Mariana Islands at 640 x 320) can pass between the pixel centres and leave no line.
+TEST(CrispMap, EveryIslandLeavesAPixel) {
+  const bitmaps::Coastlines& world = bitmaps::coastlines();
+  ASSERT_FALSE(world.coasts.isEmpty());
+  for (const QSize size : {QSize(640, 320), QSize(1001, 333), QSize(1920, 960)}) {
+    const QImage mask = coastMask(kInstants[0].when, size.width(), size.height());
+    const QTransform toPixels =
+        QTransform::fromScale(size.width() / 360.0, -size.height() / 180.0).translate(180.0, -90.0);
+    int missing = 0;
+    for (const QPolygonF& line : world.coasts) {
+      const QRect box = toPixels.mapRect(line.boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1) &
+                        QRect(QPoint(0, 0), size);
+      bool found = false;
+      for (int y = box.top(); y <= box.bottom() && !found; ++y)
+        for (int x = box.left(); x <= box.right() && !found; ++x) found = mask.scanLine(y)[x] != 0;
+      if (!found) ++missing;
+    }
+    EXPECT_EQ(missing, 0) << size.width() << " x " << size.height() << ": coast lines without a pixel";
+  }
+  // Saipan, Tinian and Guam at the classic size.
+  const QImage mask = coastMask(kInstants[0].when, kMapWidth, kMapHeight);
+  const QPointF marianas[] = {{145.75, 15.19}, {145.63, 14.99}, {144.79, 13.44}};
+  for (const QPointF p : marianas) EXPECT_TRUE(coastNear(mask, p.x(), p.y(), 1)) << p.y() << " N";
 }
 
 TEST(CrispMap, LandIsFilledOnlyWhenAsked) {
