@@ -650,7 +650,10 @@ TEST(WatchFile, ExitsTwoWhenTheFolderGoesOrTheFileIsNoRegularFile) {
   ASSERT_TRUE(QDir().mkdir(sub));
   const pid_t pid = startWatch((sub + "/w.png").toStdString(), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(QDir(sub).removeRecursively());
+  // The watch may put a new temporary file in the folder while it is being emptied.
+  for (int tries = 0; tries < 100 && !QDir(sub).removeRecursively(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(QDir(sub).exists());
   EXPECT_EQ(exitStatusOf(pid), 2);
 
   // A folder that was never there is not said to be gone.
