@@ -181,7 +181,7 @@ QRect WindowImpl::clientRect() const {
 void WindowImpl::detach() {
   owner_ = nullptr;
   stopAllTimers();
-  if (QWidget::mouseGrabber() == this) releaseMouse();
+  releaseCapture();
 }
 
 bool WindowImpl::deliver(Message msg) {
@@ -262,6 +262,30 @@ void WindowImpl::setFine(QImage picture, QPoint at) {
   fineAt_ = at;
   if (!fine_.isNull()) shown |= covered();
   if (!shown.isEmpty()) showClientPart(shown);
+}
+
+bool WindowImpl::event(QEvent* e) {
+  // A blocked window drops the pointer events its grab would take: the box (and every other
+  // program) would get no click while it is open. The grab comes back when it closes, so a drag
+  // goes on, or ends at the next pointer event if its release was lost (dropLostReleases).
+  if (e->type() == QEvent::WindowBlocked && QWidget::mouseGrabber() == this) {
+    releaseMouse();
+    captureHeldBack_ = true;
+  } else if (e->type() == QEvent::WindowUnblocked && captureHeldBack_) {
+    captureHeldBack_ = false;
+    grabMouse();
+  }
+  return QWidget::event(e);
+}
+
+void WindowImpl::capture() {
+  captureHeldBack_ = false;
+  grabMouse();
+}
+
+void WindowImpl::releaseCapture() {
+  captureHeldBack_ = false;
+  if (QWidget::mouseGrabber() == this) releaseMouse();
 }
 
 void WindowImpl::paintEvent(QPaintEvent* e) {
@@ -614,11 +638,11 @@ void TWindow::KillTimer(int id) {
 }
 
 void TWindow::SetCapture() {
-  if (impl_) impl_->grabMouse();
+  if (impl_) impl_->capture();
 }
 
 void TWindow::ReleaseCapture() {
-  if (impl_ && QWidget::mouseGrabber() == impl_.get()) impl_->releaseMouse();
+  if (impl_) impl_->releaseCapture();
 }
 
 void TWindow::SetClassCursor(Cursor c) {

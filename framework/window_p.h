@@ -36,6 +36,11 @@ class WindowImpl : public QWidget {
 
   void setClassCursor(Cursor c);
 
+  // The owner's mouse capture (TWindow::SetCapture), held back while a modal box or dialog
+  // blocks the window and taken again when it closes; ReleaseCapture ends it either way.
+  void capture();
+  void releaseCapture();
+
   // The client area needs a full Paint before it is next shown (after a resize, at first show).
   void invalidate();
   // Shows part of the client area (client pixels) again, what lies inside it.
@@ -47,6 +52,7 @@ class WindowImpl : public QWidget {
   void setFine(QImage picture, QPoint at);
 
  protected:
+  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
@@ -99,7 +105,8 @@ class WindowImpl : public QWidget {
   Qt::Edges resizing_;
   QPoint resizeStart_;
   QRect resizeGeometry_;
-  bool rightDown_ = false;  // a WM_RBUTTONDOWN was delivered and its WM_RBUTTONUP not yet
+  bool rightDown_ = false;        // a WM_RBUTTONDOWN was delivered and its WM_RBUTTONUP not yet
+  bool captureHeldBack_ = false;  // captured when a modal window blocked this one
 };
 
 // Counts messages being handled on the stack; objects closed meanwhile are deleted when the

@@ -568,6 +568,30 @@ TEST_F(Framework, AReleaseThatWentToAMenuEndsTheDragAtTheNextPointerEvent) {
   EXPECT_EQ(w->frameGeometry(), before) << "a move with no button held is no resize";
 }
 
+TEST_F(Framework, AModalBoxHasThePointerWhileOpenAndTheCaptureComesBackAfter) {
+  // A box opened while the owner holds the mouse (About or a failed Save chosen from a menu
+  // opened during a drag) must get the pointer: the owner's grab would take every click, the
+  // box's and every other program's, and the owner is blocked and drops them. The drag itself
+  // goes on once the box has closed.
+  Probe* p = shown();
+  QWidget* grabberWhileOpen = p->impl();
+  const auto answerBox = [&] {
+    grabberWhileOpen = QWidget::mouseGrabber();
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(QMessageBox::Ok)->click();
+  };
+  p->SetCapture();
+  QTimer::singleShot(50, answerBox);
+  EXPECT_EQ(MessageBox(p, "text", "title", MB_OK), IDOK);
+  EXPECT_EQ(grabberWhileOpen, nullptr);
+  EXPECT_EQ(QWidget::mouseGrabber(), p->impl()) << "captured again once the box is gone";
+
+  p->ReleaseCapture();
+  QTimer::singleShot(50, answerBox);
+  EXPECT_EQ(MessageBox(p, "text", "title", MB_OK), IDOK);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "a window not captured is not captured by a box";
+}
+
 TEST_F(Framework, TheFrameShowsSizingCursorsAndTheClientTheClassCursor) {
   Probe* p = shown();
   QWidget* w = p->impl();
