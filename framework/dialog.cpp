@@ -1,6 +1,7 @@
 // Modal dialogs built from named templates, with dialog units converted through the dialog
 // font, and the registries of templates and icons.
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QtMath>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -170,7 +172,11 @@ int TDialog::Execute() {
   dlg.setWindowTitle(QString::fromUtf8(t.caption != nullptr ? t.caption : ""));
   dlg.setFont(dialogFont(t));
   const QFontMetrics fm(dlg.font());
-  const DialogUnits du{fm.averageCharWidth(), fm.height()};
+  // The average character width rounded up, never down: QFontMetrics rounds it to the nearest
+  // pixel, up to half a pixel short of the font's own (at an even pixel size, such as 8 pt at
+  // 72 or 90 dpi), and a box of 25 such characters would be narrower than the text laid out
+  // for it, whose last word would wrap out of sight.
+  const DialogUnits du{qCeil(QFontMetricsF(dlg.font()).averageCharWidth()), fm.height()};
   build(dlg, t, du);
   dlg.setFixedSize(du.x(t.cx), du.y(t.cy));
   // The template's position counts from the owner's client area, moved onto the free area of the

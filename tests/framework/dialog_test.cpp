@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -114,7 +115,7 @@ std::vector<QWidget*> controlsOf(QDialog* dlg) {
 TEST_F(Dialogs, ControlsFollowTheTemplateInOrderWithIdsAndPixelGeometry) {
   run("TESTDLG", [&](QDialog* dlg) {
     const QFontMetrics fm(dlg->font());
-    const double avgW = fm.averageCharWidth();
+    const double avgW = std::ceil(QFontMetricsF(dlg->font()).averageCharWidth());
     const double h = fm.height();
     auto px = [&](int du) { return static_cast<int>(std::lround(du * avgW / 4)); };
     auto py = [&](int du) { return static_cast<int>(std::lround(du * h / 8)); };

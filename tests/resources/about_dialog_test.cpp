@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -62,14 +63,19 @@ const Expected kExpected[] = {
 };
 
 // Opens the About dialog over an owner window and calls inspect(dialog) once it is up; the
-// dialog is closed afterwards.
-void withAboutOpen(const std::function<void(QDialog*)>& inspect) {
+// dialog is closed afterwards. points, when not 0, stands in for the template's font size.
+void withAboutOpen(const std::function<void(QDialog*)>& inspect, int points = 0) {
   int argc = 1;
   char name[] = "about_dialog_test";
   char* argv[] = {name, nullptr};
   QApplication qapp(argc, argv);
   TestApp app;
   registerResources();
+  if (points != 0) {
+    platform::DialogTemplate sized = resources::kAbout;
+    sized.fontPoints = points;
+    platform::RegisterDialogTemplate(sized);
+  }
   Owner owner;
   ASSERT_TRUE(owner.Create());
   owner.Show(platform::SW_SHOWNORMAL);
@@ -90,7 +96,8 @@ void withAboutOpen(const std::function<void(QDialog*)>& inspect) {
 TEST(AboutDialog, HasItsThirteenControlsWithTheirKindsIdsAndBoxes) {
   withAboutOpen([](QDialog* dlg) {
     const QFontMetrics fm(dlg->font());
-    const auto px = [&](int du) { return static_cast<int>(std::lround(du * fm.averageCharWidth() / 4.0)); };
+    const int avgWidth = static_cast<int>(std::ceil(QFontMetricsF(dlg->font()).averageCharWidth()));
+    const auto px = [&](int du) { return static_cast<int>(std::lround(du * avgWidth / 4.0)); };
     const auto py = [&](int du) { return static_cast<int>(std::lround(du * fm.height() / 8.0)); };
     EXPECT_EQ(dlg->size(), QSize(px(148), py(165)));
     EXPECT_EQ(dlg->font().pointSize(), 8);
@@ -149,6 +156,25 @@ TEST(AboutDialog, HasItsThirteenControlsWithTheirKindsIdsAndBoxes) {
       }
     }
   });
+}
+
+// Every text, one line, is as wide as what its box shows at most, at sizes whose pixel size is
+// odd and even at 96 dpi (9 pt is 12 px, as 8 pt is at 108 dpi; 6 pt is 8 px, as 8 pt is at
+// 72 dpi): a box one line high that is narrower than its text wraps the last word out of sight.
+TEST(AboutDialog, TextsAreWholeInTheirBoxesAtOddAndEvenPixelSizes) {
+  for (const int points : {6, 7, 8, 9, 10, 12}) {
+    withAboutOpen(
+        [points](QDialog* dlg) {
+          for (QObject* o : dlg->children()) {
+            auto* l = qobject_cast<QLabel*>(o);
+            if (l == nullptr || l->text().isEmpty()) continue;
+            const int shown = std::min(l->width(), dlg->width() - l->x());
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), shown)
+                << "case " << points << " pt, \"" << l->text().toStdString() << "\"";
+          }
+        },
+        points);
+  }
 }
 
 // Each rule keeps at least one clear pixel row above and below it free of the ink of every

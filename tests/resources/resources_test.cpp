@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,8 +42,8 @@ TEST(AboutTemplate, IconControlNamesTheRegisteredIcon) {
 }
 
 // Every text must fit its box at 8 pt in the sans-serif font Helv maps to, measured in dialog
-// units the way the dialog converts them (x: average character width / 4, y: height / 8).
-// The one control allowed past the dialog's right edge is measured against the visible part.
+// units the way the dialog converts them (x: average character width, rounded up, / 4; y:
+// height / 8). The one control allowed past the dialog's right edge is measured against the visible part.
 TEST(AboutTemplate, TextsFitTheirBoxesAtEightPoints) {
   int argc = 1;
   char name[] = "resources_test";
@@ -51,7 +53,7 @@ TEST(AboutTemplate, TextsFitTheirBoxesAtEightPoints) {
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(resources::kAbout.fontPoints);
   const QFontMetrics fm(font);
-  const double duX = fm.averageCharWidth() / 4.0;
+  const double duX = std::ceil(QFontMetricsF(font).averageCharWidth()) / 4.0;
   const double duY = fm.height() / 8.0;
   for (const auto& c : resources::kAbout.controls) {
     if (c.kind == Kind::Icon || c.kind == Kind::BlackFrame) continue;
