@@ -161,6 +161,22 @@ done
 cmp "$work/root/usr/lib/systemd/user/umbrixwin-wallpaper.service" "$src/data/umbrixwin-wallpaper.service" ||
   fail "the wallpaper unit installed under /usr is not data/umbrixwin-wallpaper.service"
 
+echo "== cmake --install after an install by another user"
+# README's install runs as root in a build tree the user owns, which leaves a root-owned
+# install_manifest.txt there; the owner's later cpack or install must still work. Played here
+# the other way round: the manifest belongs to nobody and is read-only, and root without the
+# capability to override file permissions installs again.
+if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+  chown nobody "$build/install_manifest.txt"
+  chmod 444 "$build/install_manifest.txt"
+  DESTDIR="$work/again" setpriv --bounding-set -dac_override,-dac_read_search,-fowner -- \
+    cmake --install "$build" --prefix /usr >"$work/again.log" 2>&1 ||
+    fail "an install_manifest.txt of another user stops cmake --install: $(tail -3 "$work/again.log")"
+  rm -rf "$work/again"
+else
+  echo "not root, or no setpriv: an install over another user's install_manifest.txt is not tried"
+fi
+
 echo "== cmake --install into another prefix"
 # The wallpaper unit starts the umbrixwin-render of its own install (the path quoted, as
 # systemd wants a path with a space), and the installed programs find their built-in data.
