@@ -249,6 +249,22 @@ done
 zcat "$work/root/usr/share/doc/umbrixwin/changelog.Debian.gz" | head -1 | grep -q '^umbrixwin (1.0-1) ' ||
   fail "changelog.Debian.gz does not begin with the package's version"
 
+# Without dpkg-shlibdeps, cpack would make a package whose Depends lacks the Qt 6 runtime, ERFA
+# and GeographicLib; it must refuse instead. dpkg-shlibdeps is hidden in a mount namespace of
+# this command alone.
+if unshare -m true 2>/dev/null; then
+  touch "$work/not-a-program"
+  shlibdeps=$(command -v dpkg-shlibdeps)
+  if unshare -m bash -c 'mount --bind "$1" "$2" && exec "${@:3}"' _ "$work/not-a-program" "$shlibdeps" \
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg-noshlibdeps" >"$work/cpack-noshlibdeps.log" 2>&1; then
+    fail "cpack without dpkg-shlibdeps made $(ls "$work"/pkg-noshlibdeps/*.deb), Depends: $(dpkg-deb -f "$work"/pkg-noshlibdeps/*.deb Depends)"
+  fi
+  tr -s ' \n' ' ' <"$work/cpack-noshlibdeps.log" | grep -q 'install the Debian packages dpkg-dev and file' ||
+    fail "cpack without dpkg-shlibdeps does not say what to install: $(cat "$work/cpack-noshlibdeps.log")"
+else
+  echo "no mount namespace here: cpack without dpkg-shlibdeps is not tried"
+fi
+
 echo "== lintian"
 if ! command -v lintian >/dev/null 2>&1; then
   echo "lintian is not installed: the package is not checked with it (scripts/deps.sh test installs it)"
