@@ -36,6 +36,13 @@ declare -A allowed_tags=(
   # (data/lintian-overrides says so to lintian).
   [initial-upload-closes-no-bugs]=1
 )
+# _FORTIFY_SOURCE needs optimisation, so CMakeLists.txt sets it for the optimised build types
+# alone; a build with none (README's plain cmake) or Debug has no fortified calls to find.
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+case $build_type in
+  Release | RelWithDebInfo | MinSizeRel) ;;
+  *) allowed_tags[hardening-no-fortify-functions]=1 ;;
+esac
 # spelling-error-in-binary may stay only for words of the place data built into the programs
 # (GeoNames' city names such as Worthing or Alot, letters among the zones file's bytes), never
 # for a word of our own texts.
