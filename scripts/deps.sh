@@ -4,7 +4,8 @@
 # headless Wayland compositor, inotifywait and the packaging checks)
 set -euo pipefail
 # qt6-wayland: the platform plugin of a Wayland-only session (libqt6gui6 has the X11 one).
-need=(g++ cmake ninja-build qt6-base-dev libgl-dev libgeographiclib-dev liberfa-dev pkg-config tzdata qt6-wayland)
+# make: README's build and install commands use CMake's default generator, Unix Makefiles.
+need=(g++ cmake make ninja-build qt6-base-dev libgl-dev libgeographiclib-dev liberfa-dev pkg-config tzdata qt6-wayland)
 if [ "${1:-run}" = test ]; then
   need+=(clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
          fonts-dejavu-core desktop-file-utils appstream dpkg-dev groff-base hyperfine strace weston
