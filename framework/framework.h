@@ -217,6 +217,11 @@ class TWindow {
   void PostMessage(Message msg);
   // SW_HIDE hides; any other value shows the window as it is.
   void Show(int showCommand);
+  // True while the window is shown but none of it can be seen: minimised, or unmapped by the
+  // window system (on another desktop, not yet mapped). Drawing into the client surface then
+  // shows nothing; after a true answer the window gets a whole Paint when it is seen again, so
+  // that a caller may leave its drawing until then.
+  bool OutOfSight();
   // Keeps the window above other windows (where the window system allows it), or not.
   void SetAlwaysOnTop(bool onTop);
   // Shows text (lines separated by '\n') as a tooltip beside the client point p, moving it there

@@ -379,6 +379,9 @@ void WindowImpl::changeEvent(QEvent* e) {
     // The place too: a window manager may move the window before it tells the new state (icewm
     // does), so that a restored window's move came while it was still maximized.
     moveEvent(nullptr);
+    // Out of minimised: what was left undrawn meanwhile (OutOfSight) is painted now, also where
+    // the window system sends no expose for it.
+    if (!isMinimized() && needsPaint_) update();
   }
 }
 
@@ -686,6 +689,14 @@ void TWindow::PostMessage(Message msg) {
 void TWindow::Show(int showCommand) {
   if (!impl_) return;
   impl_->setVisible(showCommand != SW_HIDE);
+}
+
+bool TWindow::OutOfSight() {
+  if (!impl_ || !impl_->isVisible()) return false;
+  const QWindow* native = impl_->windowHandle();
+  if (!impl_->isMinimized() && native != nullptr && native->isExposed()) return false;
+  impl_->paintWholeNext();  // what is left undrawn meanwhile; no paint asked for now
+  return true;
 }
 
 void TWindow::SetAlwaysOnTop(bool onTop) {

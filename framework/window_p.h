@@ -43,6 +43,8 @@ class WindowImpl : public QWidget {
 
   // The client area needs a full Paint before it is next shown (after a resize, at first show).
   void invalidate();
+  // The next paint, whenever it comes, is a full Paint; none is asked for.
+  void paintWholeNext() { needsPaint_ = true; }
   // Shows part of the client area (client pixels) again, what lies inside it.
   void showClientPart(const QRect& part) { update(part.translated(clientRect().topLeft()) & clientRect()); }
 

@@ -257,7 +257,10 @@ bool TUmbrixWindow::drawTwilight(platform::Surface& dc, const QRect& area, const
         ropCode == platform::RasterOp::NotSrcCopy ? clockface::Look::TwoColour : clockface::Look::Colour;
     if (!twilight_.resize(area.width(), area.height(), look)) return false;
     twilightPixels_ = twilight_.update(skyNow_->sun);
+  } else if (twilightBehind_) {
+    twilightPixels_ = twilight_.update(skyNow_->sun);
   }
+  twilightBehind_ = false;
   auto mem = platform::Surface::createCompatible();
   mem->attach(twilight_.raster());
   dc.stretchCopy(part.x(), part.y(), part.width(), part.height(), *mem, part.x() - area.x(),
@@ -343,10 +346,15 @@ void TUmbrixWindow::WMTimer(platform::Message& msg) {
   }
   const std::int64_t before = Current->now;
   shelltesthooks::readClock(Current);
+  // Minimised or on another desktop: nothing is drawn (at a large size with the extras that is
+  // most of the clock's cost); the framework paints the window whole when it is seen again.
+  const bool unseen = OutOfSight();
   if (Current->now != before) {
-    std::unique_ptr<platform::Surface> dc = GetDC();
-    DrawText(*dc);
-    ReleaseDC(std::move(dc));
+    if (!unseen) {
+      std::unique_ptr<platform::Surface> dc = GetDC();
+      DrawText(*dc);
+      ReleaseDC(std::move(dc));
+    }
     // A screen reader reads the band's line, whole, shown or hidden.
     SetAccessibleDescription(clockface::bandText(Current));
   }
@@ -356,7 +364,7 @@ void TUmbrixWindow::WMTimer(platform::Message& msg) {
   tickCount_ = static_cast<std::int16_t>(n + 1);
   if (n % kTicksPerMapUpdate != 0) {
     // The city clocks turn on the minute, between the map's own updates.
-    if (!places_.cities.empty() && Current->now / 60 != minuteDrawn_) {
+    if (!unseen && !places_.cities.empty() && Current->now / 60 != minuteDrawn_) {
       std::unique_ptr<platform::Surface> dc = GetDC();
       DrawImage(*dc);
       ReleaseDC(std::move(dc));
@@ -364,22 +372,32 @@ void TUmbrixWindow::WMTimer(platform::Message& msg) {
     return;
   }
 
+  if (unseen) {
+    // The shading is moved on the raster by what changed since its last update, so it is kept
+    // current; the twilight picture is brought up to date when it is next drawn.
+    updateShading();
+    if (skyOn()) skyNow_ = skyAt(Current->now);
+    twilightBehind_ = true;
+    return;
+  }
   SetClassCursor(waitCursor);
   const platform::Cursor previous = platform::SetCursor(waitCursor);
   std::unique_ptr<platform::Surface> dc = GetDC();
-  {
-    std::unique_ptr<platform::Surface> mem = platform::Surface::createCompatible();
-    mem->attach(mapBitmap.get());
-    updimage(*mem, Current);
-    mem->attach(nullptr);
-  }
-  mapShaded_ = true;
+  updateShading();
   const std::optional<SkyNow> skyShown = skyNow_;
   if (skyOn()) skyNow_ = skyAt(Current->now);
   if (!redrawSkyChanges(*dc, skyShown)) DrawImage(*dc);
   ReleaseDC(std::move(dc));
   SetClassCursor(previous);
   platform::SetCursor(previous);
+}
+
+void TUmbrixWindow::updateShading() {
+  std::unique_ptr<platform::Surface> mem = platform::Surface::createCompatible();
+  mem->attach(mapBitmap.get());
+  updimage(*mem, Current);
+  mem->attach(nullptr);
+  mapShaded_ = true;
 }
 
 void TUmbrixWindow::trackMenu(platform::Point screen) {

@@ -85,6 +85,8 @@ class TUmbrixWindow : public platform::TWindow {
 
   // Renders the coastline bitmap into mapBitmap; returns 1.
   int makePixmaps();
+  // Brings the shading of mapBitmap up to date for the clock's time (updimage).
+  void updateShading();
   // Shows the popup menu (About, Show/Hide Time, Save, Exit) with its top left at screen.
   void trackMenu(platform::Point screen);
   // Shows the extras menu, one checkable item per extra, with its top left at screen.
@@ -143,6 +145,7 @@ class TUmbrixWindow : public platform::TWindow {
   std::optional<SkyNow> skyNow_;         // at the last map update while a sky layer was on
   clockface::TwilightPicture twilight_;  // of the map area, for skyNow_->sun once drawn
   long twilightPixels_ = 0;              // pixels the picture's last update wrote
+  bool twilightBehind_ = false;          // a map update out of sight left the picture as it was
 
   // The crisp map: made when first drawn, and again when twilight is switched.
   std::optional<clockface::CrispImage> crisp_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QWidget>
 #include <memory>
 #include <string>
 
@@ -156,6 +157,53 @@ TEST_F(SkyWindow, SwitchedFromTheMenuAndOffAgainTheClassicMapComesBack) {
     fresh.tick();
     EXPECT_EQ(differing(w.shown().copy(area), fresh.shown().copy(area)), 0)
         << look << ": on again, up to date";
+  }
+}
+
+// Minimised, the window draws nothing, neither the band each second nor the map on its update,
+// though the clock goes on; restored, it shows what a window opened at that instant shows.
+TEST_F(SkyWindow, MinimisedDrawsNothingAndRestoredShowsTheClocksInstant) {
+  Extras places = sky(true, true, true);
+  places.home = "52.5,13.4";
+  places.cityClocks = true;
+  const struct {
+    const char* name;
+    Extras extras;
+  } cases[] = {
+      {"classic", {}},
+      {"twilight, Sun and Moon", sky(true, true, true)},
+      {"twilight, home and city clocks", places},
+  };
+  const std::int64_t t0 = 1782043200;  // 2026-06-21 12:00 UTC
+  for (const auto& c : cases) {
+    fakeNow = t0;
+    Window w(c.extras, false);
+    w.Show(platform::SW_SHOWNORMAL);
+    QApplication::processEvents();
+    w.tick();
+    QWidget* widget = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->windowTitle() == "UmbrixWin") widget = top;
+    ASSERT_NE(widget, nullptr) << c.name;
+    widget->showMinimized();
+    QApplication::processEvents();
+    const QImage before = w.shown();
+
+    w.images = 0;
+    for (int i = 0; i < 3; ++i) {  // half an hour on, a map update and a new minute each time
+      fakeNow += 601;
+      w.tickToMapUpdate();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(w.images, 0) << c.name << ": the map drawn while minimised";
+    EXPECT_EQ(differing(w.shown(), before), 0) << c.name << ": drawn into while minimised";
+
+    widget->showNormal();
+    QApplication::processEvents();
+    Window fresh(c.extras, false);
+    fresh.tick();
+    EXPECT_EQ(differing(w.shown(), fresh.shown()), 0)
+        << c.name << ": differing pixels against a fresh window";
   }
 }
 
