@@ -56,7 +56,9 @@ QImage screenshot(const QString& name) {
 }
 
 // Whether img shows the clock: the band's red text (both times, so at least 300 pixels wide
-// and one line high) with a map above it of black and white pixels only, both plentiful.
+// and one line high) with a map above it of black and white pixels only, both plentiful. The
+// map is looked at across the text's whole width: a narrower part can lie all in day or all in
+// night (its left 300 pixels hold under 5 % of one colour near 06:00 and 18:00 UTC).
 bool showsTheClock(const QImage& img, std::string* why) {
   int left = img.width(), right = -1, top = img.height(), bottom = -1;
   for (int y = 0; y < img.height(); ++y)
@@ -73,11 +75,11 @@ bool showsTheClock(const QImage& img, std::string* why) {
   if (mapTop < 0) return *why = "no room for a map above the band", false;
   long white = 0, black = 0, other = 0;
   for (int y = mapTop; y < mapBottom; ++y)
-    for (int x = left; x < left + 300; ++x) {
+    for (int x = left; x <= right; ++x) {
       const QRgb p = img.pixel(x, y);
       (p == kWhite ? white : p == kBlack ? black : other) += 1;
     }
-  const long all = 300L * (mapBottom - mapTop);
+  const long all = static_cast<long>(right - left + 1) * (mapBottom - mapTop);
   if (other != 0 || white < all / 20 || black < all / 20)
     return *why = "map: " + std::to_string(white) + " white, " + std::to_string(black) + " black, " +
                   std::to_string(other) + " other pixels",
