@@ -7,22 +7,27 @@
 set -euo pipefail
 if [ "${1:-}" = --inside ]; then
   # Within the Xvfb: the window manager first, up once it answers wmctrl, then the tests.
+  # The window manager gets a home of its own: in the user's it would read their settings
+  # (~/.config/openbox, ~/.icewm) and write there (openbox empties ~/.cache/openbox/openbox.log,
+  # the log of a session it may be running).
   wm=$2
   shift 2
-  "$wm" >/dev/null 2>&1 &
+  wm_home=$(mktemp -d)
+  HOME=$wm_home XDG_CONFIG_HOME=$wm_home/config XDG_CACHE_HOME=$wm_home/cache \
+    XDG_DATA_HOME=$wm_home/data XDG_STATE_HOME=$wm_home/state ICEWM_PRIVCFG=$wm_home/icewm \
+    "$wm" >/dev/null 2>&1 &
   wm_pid=$!
+  trap 'kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; rm -rf "$wm_home"' EXIT
   for _ in $(seq 100); do
     wmctrl -m >/dev/null 2>&1 && break
     sleep 0.1
   done
   if ! wmctrl -m >/dev/null 2>&1; then
     echo "e2e: $wm did not start" >&2
-    kill "$wm_pid" 2>/dev/null || true
     exit 1
   fi
   status=0
   UMBRIX_E2E_WM=$wm "$@" || status=$?
-  kill "$wm_pid" 2>/dev/null || true
   exit "$status"
 fi
 wm=""
