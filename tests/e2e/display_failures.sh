@@ -150,19 +150,23 @@ check "X server refusing: wrong cookie" "refused the connection" DISPLAY="$displ
 
 # No thread to be had: Qt's X event reader cannot start, and Qt would wait for it for ever. The
 # process limit holds for root only through another user, who must reach the program and the cookie.
+# That user has no process of its own anywhere: the limit counts them all, and two elsewhere (as
+# "nobody" often has) would leave setpriv itself unable to start the program. A user id
+# of no account, made unique by this script's process id, is such a user.
 limited=$work/limited
+user=$((2000000000 + $$))
 if [[ $(id -u) -eq 0 ]]; then
   chmod 711 "$work"
   cp "$work/good" "$work/good-for-all"
   chmod 644 "$work/good-for-all"
-  printf '#!/usr/bin/env bash\nulimit -u 1\nXAUTHORITY=%q exec setpriv --reuid=65534 --regid=65534 --clear-groups %q\n' \
-    "$work/good-for-all" "$program" >"$limited"
+  printf '#!/usr/bin/env bash\nulimit -u 1\nXAUTHORITY=%q exec setpriv --reuid=%d --regid=%d --clear-groups %q\n' \
+    "$work/good-for-all" "$user" "$user" "$program" >"$limited"
 else
   printf '#!/usr/bin/env bash\nulimit -u 1\nexec %q\n' "$program" >"$limited"
 fi
 chmod 755 "$limited"
-if [[ $(id -u) -eq 0 ]] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$program"; then
-  echo "skip the thread limit: user 65534 cannot run $program"
+if [[ $(id -u) -eq 0 ]] && ! setpriv --reuid="$user" --regid="$user" --clear-groups test -x "$program"; then
+  echo "skip the thread limit: user $user cannot run $program"
 else
   check "no thread to be had (ulimit -u)" "could not start a thread" DISPLAY="$display" \
     XAUTHORITY="$work/good" -- "$limited"
