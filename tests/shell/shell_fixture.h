@@ -20,15 +20,29 @@ inline std::filesystem::path& configHome() {
   return dir;
 }
 
+// A death test's child is this executable run again, and it ends without TearDown: it takes
+// the parent's directory (named in UMBRIXWIN_TEST_CONFIG_HOME) rather than leave one of its own
+// behind in the temporary folder at each run.
 class ProfileDirEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "umbrixwin-shell-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    configHome() = pattern;
-    setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+    if (const char* parents = std::getenv("UMBRIXWIN_TEST_CONFIG_HOME")) {
+      configHome() = parents;
+    } else {
+      std::string pattern = (std::filesystem::temp_directory_path() / "umbrixwin-shell-XXXXXX").string();
+      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+      configHome() = pattern;
+      owner_ = true;
+      setenv("UMBRIXWIN_TEST_CONFIG_HOME", pattern.c_str(), 1);
+    }
+    setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(configHome()); }
+  void TearDown() override {
+    if (owner_) std::filesystem::remove_all(configHome());
+  }
+
+ private:
+  bool owner_ = false;
 };
 
 inline const ::testing::Environment* const kProfileDir =
