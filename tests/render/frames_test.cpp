@@ -322,8 +322,8 @@ TEST(CheckFrameNames, SaysWhyANameCannotBeWritten) {
     std::string says;
   } cases[] = {
       {root + "/gone/f%d.png", "no folder " + root + "/gone"},
-      {root + "/" + std::string(300, 'a') + "%d.png", "File name too long"},
-      {root + "/plain/f%d.png", "Not a directory"},
+      {root + "/" + std::string(300, 'a') + "%d.png", std::strerror(ENAMETOOLONG)},  // in the user's language
+      {root + "/plain/f%d.png", std::strerror(ENOTDIR)},
   };
   for (const auto& c : cases) {
     const auto pattern = FramePattern::parse(c.pattern, &error);

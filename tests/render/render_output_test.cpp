@@ -29,12 +29,19 @@ struct Outcome {
   QByteArray err;
 };
 
-// Starts the renderer; asLimit > 0 caps its address space (RLIMIT_AS) at that many bytes.
-void start(QProcess& p, const QStringList& args, rlim_t asLimit = 0) {
+// The renderer's environment: the caller's, with no platform asked for, and the system's error
+// texts in English, as the lines expected give them.
+QProcessEnvironment rendererEnvironment() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("QT_QPA_PLATFORM");
   env.insert("TZ", "UTC");
-  p.setProcessEnvironment(env);
+  env.insert("LC_ALL", "C");
+  return env;
+}
+
+// Starts the renderer; asLimit > 0 caps its address space (RLIMIT_AS) at that many bytes.
+void start(QProcess& p, const QStringList& args, rlim_t asLimit = 0) {
+  p.setProcessEnvironment(rendererEnvironment());
   if (asLimit > 0) {
     p.setChildProcessModifier([asLimit] {
       const rlimit limit{asLimit, asLimit};
@@ -126,6 +133,7 @@ TEST(RenderOutput, AStandardOutputThatFailsIsReported) {
   };
   for (const auto& c : cases) {
     QProcess p;
+    p.setProcessEnvironment(rendererEnvironment());
     const QStringList args{"--at", "@1782043200", "-o", c.output};
     if (c.closed) {
       p.start("/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" >&-", UMBRIXWIN_RENDER} + args);
