@@ -4,6 +4,9 @@
 # sizes), and the Debian package holds them, depends on the Qt 6 runtime and passes lintian.
 #   install_check.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
+# The text tools below match and sort as in the C locale: in tr_TR, grep's [a-z] has no i, and
+# "--version" in a --help text read as an option "--vers" the man page lacks.
+export LC_ALL=C.UTF-8
 src=$1
 build=$2
 work=$(mktemp -d)
