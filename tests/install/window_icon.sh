@@ -11,7 +11,8 @@ done
 exec xvfb-run -a -n 180 -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   set -euo pipefail
   export XDG_CONFIG_HOME=$(mktemp -d)
-  "$1" & pid=$!
+  # On the private server whatever session the tests run in: no Wayland, and X11 asked for.
+  env -u WAYLAND_DISPLAY -u WAYLAND_SOCKET QT_QPA_PLATFORM=xcb "$1" & pid=$!
   trap "kill $pid; rm -rf \"$XDG_CONFIG_HOME\"" EXIT
   wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^UmbrixWin\$" | head -1)
   icons=$(xprop -id "$wid" _NET_WM_ICON | grep -o "Icon ([0-9]* x [0-9]*)" | tr "\n" " ")
