@@ -65,18 +65,20 @@ class Profile : public ::testing::Test {
 
 TEST_F(Profile, LivesInTheXdgConfigDirectory) {
   EXPECT_EQ(ProfilePath(), (dir_ / "UmbrixWin.ini").string());
-  // A relative XDG_CONFIG_HOME is to be ignored; so is an empty one.
-  const char* home = std::getenv("HOME");
-  ASSERT_NE(home, nullptr);
-  for (const char* bad : {"relative/dir", ""}) {
-    ::setenv("XDG_CONFIG_HOME", bad, 1);
-    EXPECT_EQ(ProfilePath(), std::string(home) + "/.config/UmbrixWin.ini")
-        << "XDG_CONFIG_HOME=\"" << bad << "\"";
-  }
-  // Without HOME (as under some service managers) the home folder is the password entry's.
-  const std::string savedHome = home;
   const passwd* pw = ::getpwuid(::geteuid());
   ASSERT_NE(pw, nullptr);
+  // HOME of the test's own, put back after: the caller's may be unset (as under some service
+  // managers).
+  const char* callers = std::getenv("HOME");
+  const std::string savedHome = callers != nullptr ? callers : "";
+  const std::string home = (dir_ / "home").string();
+  ::setenv("HOME", home.c_str(), 1);
+  // A relative XDG_CONFIG_HOME is to be ignored; so is an empty one.
+  for (const char* bad : {"relative/dir", ""}) {
+    ::setenv("XDG_CONFIG_HOME", bad, 1);
+    EXPECT_EQ(ProfilePath(), home + "/.config/UmbrixWin.ini") << "XDG_CONFIG_HOME=\"" << bad << "\"";
+  }
+  // Without HOME the home folder is the password entry's.
   const std::string want = std::string(pw->pw_dir) + "/.config/UmbrixWin.ini";
   for (const bool unset : {true, false}) {
     if (unset)
@@ -85,7 +87,10 @@ TEST_F(Profile, LivesInTheXdgConfigDirectory) {
       ::setenv("HOME", "", 1);
     EXPECT_EQ(ProfilePath(), want) << (unset ? "HOME unset" : "HOME empty");
   }
-  ::setenv("HOME", savedHome.c_str(), 1);
+  if (callers != nullptr)
+    ::setenv("HOME", savedHome.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 TEST_F(Profile, NoFileReadsDefaults) {
