@@ -487,7 +487,7 @@ TEST(EndToEnd, BandAtALargeFontIsPaintedInFullAndShowsTheWholeLine) {
   EXPECT_GE(b.lastRed, 640 - 20) << "the line fills the band";
 }
 
-// Hide Time and Show Time repaint at once: a screenshot taken within 300 ms of the switch
+// Hide Time and Show Time repaint at once: a screenshot taken within 1 s of the switch
 // shows the map over the whole client area (no frozen band), then the band back beneath an
 // unstretched map (no band drawn over a map still stretched over its rows). Driven from the
 // keyboard: F10 opens the menu, T is the item's letter.
@@ -516,8 +516,12 @@ TEST(EndToEnd, HideAndShowTimeRepaintAtOnce) {
     const BandPixels b = bandPixels(shot, cx, cy, 640, 320, band);
     return b.grey > 640L * band / 2 && b.red > 0 && badMapRows(shot, cx, cy) == 0;
   };
-  // Switches with F10, T, then takes screenshots until one shows want or 300 ms have passed;
-  // the milliseconds from the switch to the end of the screenshot that showed it, or -1.
+  // Switches with F10, T, then takes screenshots until one shows want or kSoon ms have passed;
+  // the milliseconds from the switch to the end of the screenshot that showed it, or -1. kSoon
+  // is a tenth of the 10 s map update that a repaint left to it would wait for, and gives a
+  // loaded machine time to repaint and take the screenshot: at 300 ms, a sanitizer build
+  // beside other runs missed it in all three tries in one run of two.
+  constexpr qint64 kSoon = 1000;
   const auto switchAndWatch = [&](const QString& name, const std::function<bool(const QImage&)>& want) {
     xdotool({"key", "F10"});
     EXPECT_TRUE(waitFor([&] { return clock.windows().size() == 2; }))
@@ -528,8 +532,8 @@ TEST(EndToEnd, HideAndShowTimeRepaintAtOnce) {
     do {
       const bool seen = want(screenshot(name));
       const qint64 ms = t.elapsed();
-      if (seen) return ms <= 300 ? ms : qint64{-1};
-    } while (t.elapsed() < 300);
+      if (seen) return ms <= kSoon ? ms : qint64{-1};
+    } while (t.elapsed() < kSoon);
     return qint64{-1};
   };
   // A busy machine may be slow to take the screenshot itself: up to three tries. Each switch
@@ -542,12 +546,12 @@ TEST(EndToEnd, HideAndShowTimeRepaintAtOnce) {
     showMs = switchAndWatch("shown.png", isShown);
     EXPECT_TRUE(waitFor([&] { return isShown(screenshot("shown-later.png")); }, 15))
         << "Show Time never showed";
-    std::printf("Hide Time on the screen after %lld ms, Show Time after %lld ms (-1: not within 300 ms)\n",
+    std::printf("Hide Time on the screen after %lld ms, Show Time after %lld ms (-1: not within 1 s)\n",
                 static_cast<long long>(hideMs), static_cast<long long>(showMs));
     if (hideMs >= 0 && showMs >= 0) break;
   }
-  EXPECT_GE(hideMs, 0) << "Hide Time: the band's rows still showed the band 300 ms after the switch";
-  EXPECT_GE(showMs, 0) << "Show Time: no band beneath an unstretched map 300 ms after the switch";
+  EXPECT_GE(hideMs, 0) << "Hide Time: the band's rows still showed the band 1 s after the switch";
+  EXPECT_GE(showMs, 0) << "Show Time: no band beneath an unstretched map 1 s after the switch";
 }
 
 // F10, the Menu key and Shift+F10 open the menu at the client area's top left when the window
