@@ -5,14 +5,16 @@ function(umbrix_warnings target)
 endfunction()
 
 # A GoogleTest executable whose cases CTest lists and runs one by one, offscreen so that Qt
-# needs no display. (The asan test preset brings the third-party leak suppressions.)
+# needs no display, each stopped after 120 s (the slowest takes some 25 s in the sanitizer build
+# under load; without a TIMEOUT CTest waits for ever). (The asan test preset brings the
+# third-party leak suppressions.)
 function(umbrix_test name)
   add_executable(${name} ${ARGN})
   umbrix_warnings(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
 endfunction()
 
 # One umbrix_test per *_test.cpp of the calling folder, each linked with the given libraries.
