@@ -279,8 +279,11 @@ echo "== lintian"
 if ! command -v lintian >/dev/null 2>&1; then
   echo "lintian is not installed: the package is not checked with it (scripts/deps.sh test installs it)"
 else
-  # lintian warns on stderr that it runs as root; the tags are on stdout.
-  lintian --display-info --pedantic --show-overrides --fail-on none "$deb" 2>/dev/null | tee "$work/lintian.log"
+  # lintian warns on stderr that it runs as root; the tags are on stdout. It leaves a file
+  # (mldbm-elf-XXXXXXXX) in its temporary folder at each run: that folder is ours.
+  mkdir "$work/lintian-tmp"
+  TMPDIR=$work/lintian-tmp lintian --display-info --pedantic --show-overrides --fail-on none "$deb" 2>/dev/null |
+    tee "$work/lintian.log"
   place_words >"$work/place_words"
   while read -r kind _ tag word _; do
     case $kind in
