@@ -159,7 +159,11 @@ for variable in TZ QT_QPA_PLATFORM; do
 done
 
 echo "== cmake --install with DESTDIR"
-DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
+# Under a umask such as 077 the folders made would be readable by their owner alone; the
+# install gives them the usual 0755 (files have their own modes).
+(umask 077 && DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null)
+narrow=$(find "$work/root" -type d ! -perm 755)
+[[ -z $narrow ]] || fail "folders installed under umask 077 are not 0755: $narrow"
 (cd "$work/root" && find . -type f -printf '%P\n' | sort) >"$work/installed"
 diff -u "$work/expected" "$work/installed" || fail "installed files differ from the list"
 "$work/root/usr/bin/umbrixwin-render" --version | grep -q '^umbrixwin-render 1.0$' || fail "installed umbrixwin-render does not run"
@@ -237,7 +241,9 @@ else
 fi
 
 echo "== cpack -G DEB"
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
+# Under umask 077 too: lintian below reports a package folder that is not 0755.
+(umask 077 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/pkg/umbrixwin_*.deb)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | sort >"$work/packaged"
 diff -u "$work/expected" "$work/packaged" || fail "package contents differ from the list"
