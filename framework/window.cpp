@@ -694,8 +694,16 @@ void TWindow::Show(int showCommand) {
 bool TWindow::OutOfSight() {
   if (!impl_ || !impl_->isVisible()) return false;
   const QWindow* native = impl_->windowHandle();
-  if (!impl_->isMinimized() && native != nullptr && native->isExposed()) return false;
-  impl_->paintWholeNext();  // what is left undrawn meanwhile; no paint asked for now
+  const bool exposed = native != nullptr && native->isExposed();
+  if (!impl_->isMinimized() && exposed) return false;
+  // Not exposed (unmapped: another desktop, minimised by most window managers): the whole paint
+  // is asked for now, and Qt holds it back until the window is exposed again. The expose alone
+  // would only show Qt's copy of the window as it was when it went out of sight. Minimised but
+  // exposed: no paint now; changeEvent asks for it on the way out of minimised.
+  if (exposed)
+    impl_->paintWholeNext();
+  else
+    impl_->invalidate();
   return true;
 }
 

@@ -766,6 +766,66 @@ TEST(EndToEnd, TwilightFromTheProfileAndOffFromTheExtrasMenu) {
   EXPECT_LE(badMapRows(shot, cx, cy), 2 * 15) << "rows other than the classic map's: the two markers' only";
 }
 
+// Unmapped (as on another desktop) while the clock jumps six hours on and its map updates, then
+// mapped again: within a second the window shows what a clock opened at that instant shows, not
+// what it showed when it went. The time comes from libfaketime, held still at each instant (the
+// test is skipped without it).
+TEST(EndToEnd, UnmappedAndMappedAgainShowsTheClocksInstant) {
+  QString faketime;
+  for (const char* lib :
+       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"})
+    if (QFileInfo::exists(lib)) faketime = lib;
+  if (faketime.isEmpty()) GTEST_SKIP() << "needs libfaketime";
+  QTemporaryDir config, freshConfig, times;
+  const auto setTime = [&](const char* file, const char* instant) {
+    QFile f(times.filePath(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(instant);
+  };
+  // The Qt timers run on the real monotonic clock; a sanitizer build allows the preload, with
+  // the caller's own options kept.
+  const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+  const auto heldAt = [&](const char* file) {
+    return QStringList{"LD_PRELOAD=" + faketime,
+                       "FAKETIME_TIMESTAMP_FILE=" + times.filePath(file),
+                       "FAKETIME_NO_CACHE=1",
+                       "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                       "TZ=UTC",
+                       "ASAN_OPTIONS=" + asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0"};
+  };
+  setTime("clock", "2026-06-21 12:00:00\n");
+  setTime("fresh", "2026-06-21 18:00:00\n");
+  writeProfile(freshConfig, "[UmbrixWin]\nX=600\nY=600\nW=648\nH=352\nShowTime=1\n[Extras]\nTwilight=1\n");
+  writeProfile(config, "[UmbrixWin]\nX=100\nY=100\nW=648\nH=352\nShowTime=1\n[Extras]\nTwilight=1\n");
+  Clock clock(config.path(), heldAt("clock"));
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  const auto client = [](const QImage& shot, const Clock& c) {
+    const Geometry g = c.geometry();
+    return shot.copy(g.x + c.frame(), g.y + c.frame(), 640, g.h - 2 * c.frame());
+  };
+  const Geometry g = clock.geometry();
+  ASSERT_TRUE(waitFor([&] {
+    return shaded(screenshot("before-unmap.png"), g.x + clock.frame(), g.y + clock.frame());
+  })) << "clock shaded";
+
+  QElapsedTimer away;
+  away.start();
+  xdotool({"windowunmap", "--sync", clock.window()});
+  setTime("clock", "2026-06-21 18:00:00\n");
+  Clock fresh(freshConfig.path(), heldAt("fresh"));
+  ASSERT_FALSE(fresh.window().isEmpty()) << "no fresh window appeared";
+  QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, 11500 - away.elapsed())));  // a map update
+  QImage want;
+  ASSERT_TRUE(waitFor([&] {
+    want = client(screenshot("fresh.png"), fresh);
+    return shaded(want, 0, 0);
+  })) << "fresh clock shaded";
+
+  xdotool({"windowmap", "--sync", clock.window()});
+  EXPECT_TRUE(waitFor([&] { return client(screenshot("mapped-again.png"), clock) == want; }, 1))
+      << "mapped again, the window does not show the clock's instant";
+}
+
 // ---- Under a window manager (run_e2e.sh --wm NAME) ---------------------------------------------
 
 namespace {
