@@ -12,6 +12,8 @@ if [ "${1:-run}" = test ]; then
          inotify-tools x11-xserver-utils)
   # Two window managers for the end-to-end tests under one (each skipped when it is missing).
   need+=(openbox icewm wmctrl)
+  # libfaketime: an end-to-end test holds the clock still at chosen instants (skipped without it).
+  need+=(libfaketime)
   # The package and icon checks: lintian, the hicolor theme's list of folders, SVG drawing.
   need+=(lintian hicolor-icon-theme qt6-svg-dev)
   # Node.js and npm regenerate the coastline bitmap in a check; any installed copy will do.
