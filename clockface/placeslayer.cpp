@@ -30,12 +30,12 @@ QString fromView(std::string_view s) {
   return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The zone's time at instant, with the nautical zone of lon standing in for a zone that the
-// system's tz database lacks.
+// The time at instant in the zone of p; nullopt when the system's tz database lacks that zone
+// (an older tzdata than the map's). The nautical zone does not stand in on land: its clock can
+// be hours off there (Madrid's, an hour or two).
 std::optional<places::ZoneTime> zoneTimeAt(places::GeoPoint p, const QDateTime& instant,
                                            const places::ZoneMap& zones) {
-  if (auto t = places::zoneTime(fromView(zones.zoneAt(p.lat, p.lon)), instant)) return t;
-  return places::zoneTime(fromView(places::nauticalZone(p.lon)), instant);
+  return places::zoneTime(fromView(zones.zoneAt(p.lat, p.lon)), instant);
 }
 
 // "UTC+05:30", "UTC-10:00", "UTC+00:00".
@@ -421,6 +421,8 @@ QString hoverText(places::GeoPoint p, const QDateTime& instant, const places::Ci
     lines << QStringLiteral("%1: %2 %3, %4")
                  .arg(t->zone, QLocale::c().toString(t->local, QStringLiteral("ddd d MMM HH:mm")),
                       t->abbreviation, utcOffset(t->utcOffsetS));
+  } else if (const std::string_view zone = zones.zoneAt(p.lat, p.lon); !zone.empty()) {
+    lines << fromView(zone) + QStringLiteral(": not in the system's time-zone data");
   }
   // Rounded first, so that -0.04 shows as 0.0 rather than -0.0.
   const double altitude = std::round(sunAltitude(p, instant) * 10) / 10 + 0.0;

@@ -116,7 +116,7 @@ void drawPlaces(QImage& image, const QRect& map, const PlacesScene& scene, const
                 Look look, const places::ZoneMap& zones = places::ZoneMap::shipped());
 
 // Hour and minute of instant in the zone of a point ("14:05"), from the zone map and the
-// system's tz database; the nautical zone of the longitude when the database lacks the zone.
+// system's tz database; "--:--" when the database lacks the zone.
 QString localClock(places::GeoPoint p, const QDateTime& instant,
                    const places::ZoneMap& zones = places::ZoneMap::shipped());
 
@@ -128,7 +128,8 @@ double sunAltitude(places::GeoPoint p, const QDateTime& instant);
 // The hover tooltip of a point at instant, one fact a line (English day and month names):
 //   35.68° N, 139.65° E
 //   Tokyo JP, 3 km                         (the nearest listed city within 100 km, if any)
-//   Asia/Tokyo: Tue 22 Dec 17:05 JST, UTC+09:00
+//   Asia/Tokyo: Tue 22 Dec 17:05 JST, UTC+09:00  ("Asia/Tokyo: not in the system's time-zone
+//                                          data" when the tz database lacks the zone)
 //   Sun altitude -12.3°                    (sunAltitude, to 0.1°)
 QString hoverText(places::GeoPoint p, const QDateTime& instant,
                   const places::CityTable& cities = places::CityTable::shipped(),

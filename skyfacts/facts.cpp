@@ -245,7 +245,7 @@ Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds
   return p;
 }
 
-Facts factsFor(const Request& request) {
+Facts factsFor(const Request& request, const places::ZoneMap& zones) {
   const auto t = static_cast<double>(request.when);
   Facts f;
   f.request = request;
@@ -258,16 +258,16 @@ Facts factsFor(const Request& request) {
   f.phase = sky::moonPhase(t);
   f.day = sky::dayEvents(t, request.place);
   const QDateTime instant = QDateTime::fromSecsSinceEpoch(request.when, Qt::UTC);
-  f.zone = places::zoneTime(zoneName(request.place), instant);
-  if (!f.zone)
-    f.zone = places::zoneTime(QString::fromLatin1(places::nauticalZone(request.place.lon)), instant);
+  // No nautical zone stands in for a land zone the system lacks: its time can be hours off.
+  f.zoneId = zoneName(request.place, zones);
+  f.zone = places::zoneTime(f.zoneId, instant);
   if (request.to)
     f.path = places::pathFacts({request.place.lat, request.place.lon}, {request.to->lat, request.to->lon});
   return f;
 }
 
-QString zoneName(const sky::Geo& place) {
-  const std::string_view name = places::ZoneMap::shipped().zoneAt(place.lat, place.lon);
+QString zoneName(const sky::Geo& place, const places::ZoneMap& zones) {
+  const std::string_view name = zones.zoneAt(place.lat, place.lon);
   return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
@@ -306,6 +306,9 @@ std::string toJson(const Facts& f) {
          ", \"abbreviation\": " + jsonString(f.zone->abbreviation) +
          ", \"utc_offset_s\": " + std::to_string(f.zone->utcOffsetS) +
          ", \"local_time\": " + jsonString(places::isoLocalTime(*f.zone)) + "}";
+  else if (!f.zoneId.isEmpty())
+    s += ",\n \"zone\": {\"name\": " + jsonString(f.zoneId) +
+         ", \"abbreviation\": null, \"utc_offset_s\": null, \"local_time\": null}";
   if (const std::optional<places::City>& c = f.request.namedCity)
     s += ",\n \"city\": {\"name\": " + jsonString(c->name) + ", \"country\": " + jsonString(c->country) +
          ", \"population\": " + std::to_string(c->population) + ", \"lat\": " + shortest(c->lat) +
@@ -369,6 +372,8 @@ std::string toTable(const Facts& f, const QTimeZone& zone) {
   if (f.zone)
     row("Zone", f.zone->zone.toStdString() + ", " +
                     localTime(static_cast<double>(f.request.when), QTimeZone(f.zone->zone.toLatin1())));
+  else if (!f.zoneId.isEmpty())
+    row("Zone", f.zoneId.toStdString() + ", not in the system's time-zone data");
   if (f.path) {
     // One point, however it is written, has no direction to the other (GeographicLib gives 180).
     row("Short path", fixed(f.path->distanceM / 1000.0, 1) + " km, bearing " +

@@ -12,6 +12,7 @@
 #include "places/cities.h"
 #include "places/localtime.h"
 #include "places/paths.h"
+#include "places/zones.h"
 #include "sky/sky.h"
 
 namespace skyfacts {
@@ -53,15 +54,16 @@ struct Facts {
   sky::Horizontal moonHorizon;  // topocentric
   sky::MoonPhase phase;         // geocentric
   sky::DayEvents day;
-  std::optional<places::ZoneTime> zone;   // the place's zone (nautical at sea); nullopt when the
-                                          // system's tz database knows neither
+  QString zoneId;                         // the place's IANA zone (zoneName)
+  std::optional<places::ZoneTime> zone;   // its time; nullopt when the system's tz database lacks
+                                          // the zone (an older tzdata than the zone map's)
   std::optional<places::PathFacts> path;  // with --to: from the place to that one
 };
 
-// The IANA zone name of a place: the shipped zone map's, at sea the nautical zone.
-QString zoneName(const sky::Geo& place);
+// The IANA zone name of a place: the zone map's, at sea the nautical zone.
+QString zoneName(const sky::Geo& place, const places::ZoneMap& zones = places::ZoneMap::shipped());
 
-Facts factsFor(const Request& request);
+Facts factsFor(const Request& request, const places::ZoneMap& zones = places::ZoneMap::shipped());
 
 // The JSON object: keys in a fixed order, degrees unless named otherwise, instants as ISO 8601
 // UTC to the second with Z, null where an event does not happen; then "zone" (local time with

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QResource>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -504,6 +505,32 @@ TEST_F(PlacesLayerTest, HoverTextTellsPlaceCityZoneAndSun) {
     }
     EXPECT_TRUE(got.back().startsWith(u"Sun altitude ")) << c.name << ": " << got.back().toStdString();
   }
+}
+
+// A land zone that the system's tz database lacks (an older tzdata than the built-in map's,
+// such as one before America/Coyhaique or Europe/Kyiv) has no known time: the city clock and
+// the hover text say so rather than show the nautical zone's time, which is Madrid's an hour
+// or two off. The fixture is the shipped map with "Europe/Madrid" renamed in place.
+TEST_F(PlacesLayerTest, ZoneTheSystemLacksShowsNoTime) {
+  QResource resource(QStringLiteral(":/places/zones.bin"));
+  QByteArray bytes(reinterpret_cast<const char*>(resource.data()), resource.size());
+  const qsizetype at = bytes.indexOf(QByteArray("Europe/Madrid", 14));
+  ASSERT_GT(at, 0);
+  bytes[at + 12] = 'q';
+  ASSERT_FALSE(QTimeZone("Europe/Madriq").isValid());
+  QString error;
+  const auto zones = places::ZoneMap::fromBytes(bytes, &error);
+  ASSERT_TRUE(zones) << error.toStdString();
+  const GeoPoint madrid{40.4165, -3.70256};
+  ASSERT_EQ(zones->zoneAt(madrid.lat, madrid.lon), "Europe/Madriq");
+  const QDateTime winter = utc(2026, 12, 22, 8, 0);
+  EXPECT_EQ(clockface::localClock(madrid, winter, *zones).toStdString(), "--:--");
+  const QStringList hover =
+      clockface::hoverText(madrid, winter, places::CityTable::shipped(), *zones).split(u'\n');
+  ASSERT_EQ(hover.size(), 4) << hover.join(" | ").toStdString();
+  EXPECT_EQ(hover[2].toStdString(), "Europe/Madriq: not in the system's time-zone data");
+  // At sea the nautical zone is the zone itself, as before.
+  EXPECT_EQ(clockface::localClock({0.0, -150.0}, winter, *zones).toStdString(), "22:00");
 }
 
 // Sun altitudes against almanac values (declination and equation of time of the day, to

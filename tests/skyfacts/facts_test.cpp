@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QResource>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -167,6 +168,33 @@ TEST(Places, ZoneAndCityOfTheGivenPlace) {
     EXPECT_EQ(city["lat"].toDouble(), o["place"].toObject()["lat"].toDouble()) << "place is the city's";
     EXPECT_EQ(city["lon"].toDouble(), o["place"].toObject()["lon"].toDouble());
   }
+}
+
+// A land zone that the system's tz database lacks (an older tzdata than the zone map's) keeps
+// its name and has no time: the nautical zone's, Etc/GMT at Madrid, is an hour or two off. The
+// fixture is the shipped map with "Europe/Madrid" renamed in place.
+TEST(Places, ZoneTheSystemLacksHasNoTime) {
+  QResource resource(QStringLiteral(":/places/zones.bin"));
+  QByteArray bytes(reinterpret_cast<const char*>(resource.data()), resource.size());
+  const qsizetype at = bytes.indexOf(QByteArray("Europe/Madrid", 14));
+  ASSERT_GT(at, 0);
+  bytes[at + 12] = 'q';
+  ASSERT_FALSE(QTimeZone("Europe/Madriq").isValid());
+  QString error;
+  const auto zones = places::ZoneMap::fromBytes(bytes, &error);
+  ASSERT_TRUE(zones) << error.toStdString();
+  const skyfacts::Facts f = skyfacts::factsFor({.place = {40.4165, -3.70256}, .when = kNow}, *zones);
+  const std::string json = skyfacts::toJson(f);
+  EXPECT_NE(
+      json.find("\"zone\": {\"name\": \"Europe/Madriq\", \"abbreviation\": null, \"utc_offset_s\": null, "
+                "\"local_time\": null}"),
+      std::string::npos)
+      << json;
+  EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(json)).isObject()) << json;
+  const std::string table = skyfacts::toTable(f, QTimeZone::utc());
+  EXPECT_NE(table.find("\nZone               Europe/Madriq, not in the system's time-zone data\n"),
+            std::string::npos)
+      << table;
 }
 
 // Against GeographicLib's values kept in tests/places/paths.tsv (a random pair, one across the
