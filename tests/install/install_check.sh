@@ -249,7 +249,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | sort >"
 diff -u "$work/expected" "$work/packaged" || fail "package contents differ from the list"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 liberfa1 libgeographiclib23 tzdata; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib"
 done
 [[ "$depends, $(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] || fail "qt6-wayland is neither in Depends nor in Recommends"
