@@ -116,6 +116,27 @@ TEST(RenderCli, WritesPngToFileAndStandardOutputAlikeWithoutADisplay) {
   EXPECT_EQ(QImage(file).size(), QSize(320, 100));
 }
 
+// The map of the default picture is the one README shows (docs/snapshot.png, made by the
+// command README gives): the classic look, which no extra may change. The band below it is
+// left out, as its text follows the fonts installed.
+TEST(RenderCli, DefaultMapIsTheReadmesSnapshot) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TZ", "Europe/Berlin");
+  const QString file = dir.path() + "/snapshot.png";
+  const Outcome r = run({"--at", "2026-06-21T12:00:00Z", "-o", file}, env);
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const QImage made = QImage(file, "PNG").convertToFormat(QImage::Format_RGB32);
+  const QImage shown =
+      QImage(QStringLiteral(UMBRIX_README_SNAPSHOT), "PNG").convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(shown.isNull());
+  ASSERT_EQ(made.width(), shown.width());
+  ASSERT_GE(made.height(), 320);
+  ASSERT_GE(shown.height(), 320);
+  EXPECT_TRUE(made.copy(0, 0, 640, 320) == shown.copy(0, 0, 640, 320));
+}
+
 TEST(RenderCli, WritesThePbmMapRaster) {
   QTemporaryDir dir;
   const QString file = dir.path() + "/map.pbm";
