@@ -334,6 +334,22 @@ TEST_F(ExtrasWindow, SetHomeAndDxHereAreSavedAsCoordinatesAndDrawn) {
   w.Dispatch(save);
   EXPECT_EQ(readExtras(userfiles::IniText(profileText()), {}).home, "67.22,-151.59") << profileText();
   EXPECT_EQ(profileText().find("DX="), std::string::npos) << "DX was never given";
+
+  // Set DX Here at client (400, 200): 22.78 S, 45.28 E; home stays where it was.
+  before = clientPixels(w);
+  answer() = CM_SETDX;
+  Message dxMenu{platform::WM_MBUTTONDOWN, 0, platform::makeLParam(400, 200)};
+  w.Dispatch(dxMenu);
+  EXPECT_EQ(menus().back()[extraSwitches().size() + 1].text, "Set DX Here");
+  EXPECT_EQ(w.extras().dx, "-22.78,45.28");
+  EXPECT_EQ(w.extras().home, "67.22,-151.59");
+  ASSERT_TRUE(w.placesScene().dx.has_value());
+  EXPECT_EQ(w.placesScene().dx->name.toStdString(), "-22.78, 45.28");
+  EXPECT_NE(clientPixels(w), before) << "the DX marker is drawn at once";
+  w.Dispatch(save);
+  const Extras saved = readExtras(userfiles::IniText(profileText()), {});
+  EXPECT_EQ(saved.dx, "-22.78,45.28") << profileText();
+  EXPECT_EQ(saved.home, "67.22,-151.59") << profileText();
 }
 
 TEST_F(ExtrasWindow, OverTheBandTheMenuHasNoSetHere) {
