@@ -279,6 +279,23 @@ TEST_F(UserFile, AFileTheUserMayNotWriteIsNotReplaced) {
   }
 }
 
+// Root's Save of a user's profile (sudo with the user's HOME) leaves the file the user's, with its
+// mode: a root-owned profile would refuse every later Save of the user's.
+TEST_F(UserFile, ASaveByRootKeepsTheUsersOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  seed("; theirs\n[UmbrixWin]\nX=7\n");
+  ASSERT_EQ(::chown(file().c_str(), 65534, 65533), 0);
+  ASSERT_EQ(::chmod(file().c_str(), 0640), 0);
+  const userfiles::EditResult r = saveFive({1, 2, 3, 4, 0});
+  ASSERT_TRUE(r.ok) << r.reason;
+  EXPECT_EQ(slurp(file()), "; theirs\n[UmbrixWin]\nX=1\nY=2\nW=3\nH=4\nShowTime=0\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65533u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 // ---- What is not a regular text file ------------------------------------------------------------
 
 // What lstat says of a path: its type, device number and, for a regular file, its bytes; to see
