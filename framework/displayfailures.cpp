@@ -126,7 +126,10 @@ std::string startFailure(const QString& fatal) {
   if (x && !reporter.xRefusal.empty())
     return "the X server at " + display + " refused the connection (" + reporter.xRefusal +
            "); check DISPLAY and XAUTHORITY (the usual case under sudo)";
-  if ((x || w) && !haveX && !haveWayland) return "no display; set DISPLAY or WAYLAND_DISPLAY";
+  // Neither display named: whichever of the two Qt tried (Wayland first in a Wayland session, or
+  // for an empty WAYLAND_DISPLAY, then X11) had nothing to connect to.
+  if ((xFailed || waylandFailed) && !haveX && !haveWayland)
+    return "no display; set DISPLAY or WAYLAND_DISPLAY";
   if (x && w)
     return "no X display at " + display + " and no Wayland compositor at " + wayland +
            "; check DISPLAY and WAYLAND_DISPLAY";

@@ -80,6 +80,10 @@ report() {
 }
 
 check "no display named" "no display; set DISPLAY or WAYLAND_DISPLAY"
+# A Wayland session's type (or an empty WAYLAND_DISPLAY) has Qt try Wayland and then X11, with
+# neither display named: still no display, not a plugin to choose.
+check "no display named, Wayland session" "no display; set DISPLAY or WAYLAND_DISPLAY" XDG_SESSION_TYPE=wayland
+check "no display named, empty WAYLAND_DISPLAY" "no display; set DISPLAY or WAYLAND_DISPLAY" WAYLAND_DISPLAY=
 check "no server at DISPLAY" "no X display at :987" DISPLAY=:987
 check "X11 asked for, no DISPLAY" "no X display named" QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY=wayland-0
 check "no compositor at WAYLAND_DISPLAY" "no Wayland compositor at umbrixwin-none" \
