@@ -35,7 +35,10 @@ platform::ProfileWriteResult saveSettings(const ClockSettings& s,
 
 void reportUnusableProfile(const platform::LoadedProfile& profile) {
   if (profile.problem().empty()) return;
-  cli::warn("umbrixwin", "ignoring the profile " + profile.path() + ": " + profile.problem());
+  // No path: no home folder to look in, so no file to name.
+  cli::warn("umbrixwin",
+            (profile.path().empty() ? "no profile to read" : "ignoring the profile " + profile.path()) +
+                ": " + profile.problem());
 }
 
 namespace {

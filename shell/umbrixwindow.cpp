@@ -613,8 +613,9 @@ void TUmbrixWindow::WMSave(platform::Message&) {
       saveSettings({s16(Attr.X), s16(Attr.Y), s16(Attr.W), s16(Attr.H), showTime},
                    extrasToSave(extras_, platform::LoadedProfile()));
   if (!result.ok) {
+    const std::string path = platform::ProfilePath();
     const std::string text =
-        "The settings could not be saved to " + platform::ProfilePath() + ": " + result.reason + ".";
+        "The settings could not be saved" + (path.empty() ? "" : " to " + path) + ": " + result.reason + ".";
     platform::MessageBox(this, text, kAppTitle, platform::MB_ICONSTOP | platform::MB_OK);
   }
 }

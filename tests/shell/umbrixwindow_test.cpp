@@ -3,6 +3,8 @@
 #include "shell/umbrixwindow.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -707,6 +710,41 @@ TEST_F(WindowTest, AnUnusableProfileIsToldAtStartAndSaveSaysWhy) {
             "The settings could not be saved to " + platform::ProfilePath() + ": not a regular file.");
   EXPECT_EQ(boxes[0].title, "UmbrixWin");
   EXPECT_EQ(boxes[0].flags, platform::MB_ICONSTOP | platform::MB_OK);
+}
+
+// With no home folder (no HOME, no XDG_CONFIG_HOME, and a user the password database does not
+// know, as a container's) there is no profile: the start line and Save's box say what to set,
+// and name no empty path. Run as root, the window is made and saved as user 54321.
+TEST_F(WindowTest, NoHomeFolderIsToldAtStartAndSaveSaysWhatToSet) {
+  if (::geteuid() != 0 || ::getpwuid(54321) != nullptr)
+    GTEST_SKIP() << "needs root and a user id the password database does not know";
+  struct AsUnknownUser {
+    std::optional<std::string> home, xdg;
+    AsUnknownUser() {
+      for (auto [name, saved] : {std::pair{"HOME", &home}, std::pair{"XDG_CONFIG_HOME", &xdg}}) {
+        if (const char* v = std::getenv(name)) *saved = v;
+        ::unsetenv(name);
+      }
+      EXPECT_EQ(::seteuid(54321), 0);
+    }
+    ~AsUnknownUser() {
+      EXPECT_EQ(::seteuid(0), 0);
+      if (home) ::setenv("HOME", home->c_str(), 1);
+      if (xdg) ::setenv("XDG_CONFIG_HOME", xdg->c_str(), 1);
+    }
+  };
+  std::string told;
+  {
+    const AsUnknownUser unknown;
+    ASSERT_EQ(platform::ProfilePath(), "");
+    testing::internal::CaptureStderr();
+    Window& w = open();
+    told = testing::internal::GetCapturedStderr();
+    w.command(CM_SAVE);
+  }
+  EXPECT_EQ(told, "umbrixwin: no profile to read: no home folder (set HOME or XDG_CONFIG_HOME)\n");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The settings could not be saved: no home folder (set HOME or XDG_CONFIG_HOME).");
 }
 
 // Exit and the system's close request both close the window and write nothing.
