@@ -71,6 +71,10 @@ TEST(IniEdit, ChangesOnlyTheLinesOfItsKeys) {
       {"byte-order mark, spaced names", "\xEF\xBB\xBF[ UmbrixWin ]\n X = 5\n",
        "\xEF\xBB\xBF[ UmbrixWin ]\n" + lines},
       {"an empty section header at the end", "[UmbrixWin]", "[UmbrixWin]\n" + lines},
+      {"commented-out keys after the last key stay after the new keys", "[UmbrixWin]\nX=9\n; Y=7\n# W=8\n",
+       "[UmbrixWin]\nX=1\nY=2\nW=3\nH=4\nShowTime=0\n; Y=7\n# W=8\n"},
+      {"no section yet, the text ends in a blank line: no second one", "[Other]\nk=v\n \t\n",
+       "[Other]\nk=v\n \t\n[UmbrixWin]\n" + lines},
   };
   for (const auto& c : cases) {
     const std::string got = withIniEntries(c.before, five);
