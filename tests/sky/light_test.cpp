@@ -119,6 +119,13 @@ TEST(Light, PgmBytes) {
                                           sky::Light::Night, sky::Light::Astronomical, sky::Light::Day};
   const std::string want = std::string("P5\n3 2\n255\n") + "\xFF\xAA\x71" + std::string(1, '\0') + "\x39\xFF";
   EXPECT_EQ(sky::pgmBytes(raster, 3, 2), want);
+  EXPECT_EQ(sky::pgmBytes(raster, 1, 6),
+            std::string("P5\n1 6\n255\n") + "\xFF\xAA\x71" + std::string(1, '\0') + "\x39\xFF")
+      << "one column";
+  EXPECT_EQ(sky::pgmBytes(raster, 6, 1),
+            std::string("P5\n6 1\n255\n") + "\xFF\xAA\x71" + std::string(1, '\0') + "\x39\xFF")
+      << "one row";
+  EXPECT_EQ(sky::pgmBytes(raster, 1, 1), "P5\n1 1\n255\n\xFF") << "one pixel";
   EXPECT_EQ(sky::pgmBytes(raster, 7, 1), "") << "classes too few";
   EXPECT_EQ(sky::pgmBytes(raster, 0, 2), "") << "zero width";
   EXPECT_EQ(sky::pgmBytes(raster, 1 << 30, 1 << 30), "") << "overflowing product";
