@@ -414,6 +414,33 @@ TEST(Table, AnglesStayInRangeAfterRounding) {
   EXPECT_NE(table.find("elongation 0.000 deg\n"), std::string::npos) << table;
 }
 
+// Negative values keep their sign in the table and the JSON (night altitudes, southern
+// declinations, western sub-points); only one that rounds to zero is written without it.
+TEST(Table, NegativesKeepTheirSignAndTinyOnesReadZero) {
+  skyfacts::Facts f = skyfacts::factsFor({.place = {52.52, 13.405}, .when = kNow});
+  f.sunHorizon.altitude = -12.3456;
+  f.sun.dec = -23.4;
+  f.sunSubpoint = {-23.4, -100.25};
+  f.moonHorizon.altitude = -0.0004;
+  f.moonSubpoint = {-5.5, -0.0001};
+  f.sunHorizon.azimuth = 12.5;
+  const std::string table = skyfacts::toTable(f, QTimeZone::utc());
+  EXPECT_NE(table.find("Sun altitude       -12.346 deg, "), std::string::npos) << table;
+  EXPECT_NE(table.find(" deg, -23.400 deg, "), std::string::npos) << table;
+  EXPECT_NE(table.find("Sun overhead at    -23.400, -100.250\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("Moon altitude      0.000 deg, "), std::string::npos) << table;
+  EXPECT_NE(table.find("Moon overhead at   -5.500, 0.000\n"), std::string::npos) << table;
+  const std::string json = skyfacts::toJson(f);
+  EXPECT_NE(json.find("\"dec\": -23.400000, "), std::string::npos) << json;
+  EXPECT_NE(json.find("\"subpoint\": {\"lat\": -23.400000, \"lon\": -100.250000}, \"altitude\": -12.345600, "
+                      "\"azimuth\": 12.500000}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"subpoint\": {\"lat\": -5.500000, \"lon\": -0.000100}, \"altitude\": -0.000400, "),
+            std::string::npos)
+      << json;
+}
+
 // The installed program, with a place that starts with a minus sign and with bad input.
 TEST(Program, RunsAsAUserWould) {
   struct Case {
