@@ -41,6 +41,23 @@ TEST(IniText, OnlyWellFormed16BitIntegersAreRead) {
   EXPECT_EQ(ini.getInt("Absent", "X", -1), -1);
 }
 
+// A string value loses its comment from the first ';' outside quotes, and one pair of double
+// quotes about the whole of it (each case read so by QSettings too).
+TEST(IniText, StringValuesLoseTheirCommentAndOnePairOfQuotes) {
+  const IniText ini(
+      "[Extras]\nsemis=a ; b ; c\ncomma=5 ; five, six\nquoted= \"x\" ; note\nquotedSemi=\"a;b\" ; c\n"
+      "empty=\"\"\n");
+  const struct {
+    const char* key;
+    const char* want;
+  } cases[] = {{"semis", "a"}, {"comma", "5"}, {"quoted", "x"}, {"quotedSemi", "a;b"}, {"empty", ""}};
+  for (const auto& c : cases) {
+    const std::string got = ini.getString("Extras", c.key, "absent");
+    EXPECT_EQ(got, c.want) << "case " << c.key << " want [" << c.want << "] got [" << got << "]";
+  }
+  EXPECT_EQ(ini.getInt("Extras", "comma", -1), 5) << "a comma in the comment makes no list";
+}
+
 // An edit of the five keys of the clock changes only their lines; every other byte stays.
 TEST(IniEdit, ChangesOnlyTheLinesOfItsKeys) {
   const IniEntry five[] = {{"UmbrixWin", "X", "1"},
