@@ -37,6 +37,7 @@ TEST(ParsePlace, BadInput) {
       {"", "empty place"},
       {" \t ", "empty place"},
       {"90.5,0", "latitude 90.5 is not in [-90, 90]"},
+      {"-90.01,0", "latitude -90.01 is not in [-90, 90]"},
       {"0,-180.01", "longitude -180.01 is not in [-180, 180]"},
       {"Qwzxy", "no city named \"Qwzxy\""},
       {"1e3,5", "no city named \"1e3,5\""},  // not plain decimals: taken as a name
@@ -45,7 +46,8 @@ TEST(ParsePlace, BadInput) {
       {"52,5,13,4", "no city named \"52,5,13,4\", and not LAT,LON: two decimal numbers with a point"},
       {"52.5N, 13.4E", "no city named \"52.5N, 13.4E\", and not LAT,LON"},
       {"33°55'S,18°25'E", "no city named \"33°55'S,18°25'E\", and not LAT,LON"},
-      {"Lyon 3", "no city named \"Lyon 3\" (closest: Lyon"},  // a name with a digit stays a name
+      {"59.9N,10.7E", "no city named \"59.9N,10.7E\", and not LAT,LON"},  // 0 and 9 are digits too
+      {"Lyon 3", "no city named \"Lyon 3\" (closest: Lyon"},              // a name with a digit stays a name
   };
   for (const auto& c : cases) {
     const auto p = parsePlace(QString::fromUtf8(c.text));
