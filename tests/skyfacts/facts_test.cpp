@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QResource>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,48 @@ TEST(Table, LocalTimeInTheGivenZone) {
   ASSERT_EQ(p.kind, skyfacts::Parsed::Run) << p.error;
   const std::string tokyo = skyfacts::toTable(skyfacts::factsFor(p.request), QTimeZone("Asia/Tokyo"));
   EXPECT_EQ(tokyo.rfind("Place              Tokyo JP (35.6895, 139.69171)\n", 0), 0u) << tokyo;
+}
+
+// Every row of the day, in order, and the day length in whole hours and minutes of the
+// rounded seconds: 16 h 50 min from Berlin's 02:43:06 sunrise to its 19:33:16 sunset.
+TEST(Table, DayRowsInOrderAndTheDayLength) {
+  skyfacts::Facts f = skyfacts::factsFor({.place = {52.52, 13.405}, .when = kNow});
+  const std::string table = skyfacts::toTable(f, QTimeZone::utc());
+  const char* rows[] = {"Solar noon         2026-06-21 11:08:11 UTC\n",
+                        "Astronomical dawn  none\n",
+                        "Nautical dawn      ",
+                        "Civil dawn         ",
+                        "Sunrise            2026-06-21 02:43:06 UTC\n",
+                        "Sunset             2026-06-21 19:33:16 UTC\n",
+                        "Civil dusk         ",
+                        "Nautical dusk      ",
+                        "Astronomical dusk  none\n",
+                        "Day length         16 h 50 min\n",
+                        "Zone               Europe/Berlin, "};
+  std::size_t at = 0;
+  for (const char* row : rows) {
+    const std::size_t found = table.find(row, at);
+    ASSERT_NE(found, std::string::npos) << "row [" << row << "] missing or out of order in\n" << table;
+    at = found;
+  }
+  const struct {
+    std::optional<double> seconds;
+    sky::Polar polar;
+    const char* want;
+  } cases[] = {
+      {3599.4, sky::Polar::None, "Day length         0 h 59 min\n"},
+      {3599.6, sky::Polar::None, "Day length         1 h 00 min\n"},
+      {59.6, sky::Polar::None, "Day length         0 h 01 min\n"},
+      {86400.0, sky::Polar::Day, "Day length         24 h 00 min (polar day)\n"},
+      {0.0, sky::Polar::Night, "Day length         0 h 00 min (polar night)\n"},
+      {std::nullopt, sky::Polar::None, "Day length         unknown\n"},
+  };
+  for (const auto& c : cases) {
+    f.day.dayLength = c.seconds;
+    f.day.polar = c.polar;
+    const std::string t = skyfacts::toTable(f, QTimeZone::utc());
+    EXPECT_NE(t.find(c.want), std::string::npos) << "want " << c.want << "in\n" << t;
+  }
 }
 
 // Angles are rounded to the table's 3 decimals before they are kept in range: an azimuth a
