@@ -108,14 +108,15 @@ TEST(IniEdit, ChangesOnlyTheLinesOfItsKeys) {
 // Keys of two sections in one edit, and string values that need quoting read back as given;
 // what cannot be written as one plain line is refused.
 TEST(IniEdit, StringsReadBackAndWhatIsNotPlainIsRefused) {
-  const std::string values[] = {"plain", "Paris, France", " padded ", "a;b", "", "back\\slash", "Zürich"};
-  const std::string keys[] = {"k0", "k1", "k2", "k3", "k4", "k5", "k6"};
+  const std::string values[] = {"plain",       "Paris, France", " padded ", "a;b",    "",
+                                "back\\slash", "Zürich",        " lead",    "trail\t"};
+  const std::string keys[] = {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8"};
   std::vector<IniEntry> entries = {{"UmbrixWin", "X", "6"}};
   for (std::size_t i = 0; i < std::size(values); ++i) entries.push_back({"Extras", keys[i], values[i]});
   const std::string text = withIniEntries("[UmbrixWin]\nX=5\n", entries);
   EXPECT_EQ(text,
             "[UmbrixWin]\nX=6\n\n[Extras]\nk0=plain\nk1=\"Paris, France\"\nk2=\" padded \"\nk3=\"a;b\"\nk4=\n"
-            "k5=back\\slash\nk6=Zürich\n");
+            "k5=back\\slash\nk6=Zürich\nk7=\" lead\"\nk8=\"trail\t\"\n");
   const IniText ini(text);
   for (std::size_t i = 0; i < std::size(values); ++i) {
     const std::string got = ini.getString("Extras", keys[i], "absent");
