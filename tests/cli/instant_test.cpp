@@ -68,8 +68,12 @@ struct ImpossibleCase {
 // has no instant. Both are good ISO 8601, so the message says why instead.
 TEST(ParseTime, SaysWhyAValidIsoTimeCannotBeUsed) {
   const ImpossibleCase cases[] = {
-      {"leap second", "UTC", "2016-12-31T23:59:60Z", -1, "leap seconds cannot be shown|23:59:59"},
-      {"leap second, local", "Europe/Berlin", "2017-01-01T00:59:60", -1, "leap seconds|00:59:59"},
+      {"leap second", "UTC", "2016-12-31T23:59:60Z", -1,
+       "leap seconds cannot be shown|use '2016-12-31T23:59:59Z', the second before"},
+      {"leap second, local", "Europe/Berlin", "2017-01-01T00:59:60", -1,
+       "leap seconds|use '2017-01-01T00:59:59',"},
+      {"leap second, with an offset", "UTC", "2017-01-01T00:59:60+01:00", -1,
+       "leap seconds|use '2017-01-01T00:59:59+01:00',"},
       {"skipped in Berlin", "Europe/Berlin", "2026-03-29T02:30:00", -1, "does not exist in Europe/Berlin"},
       {"skipped, with milliseconds", "Europe/Berlin", "2026-03-29T02:00:00.500", -1, "does not exist"},
       {"skipped in New York", "America/New_York", "2026-03-08T02:30:00", -1,
@@ -91,6 +95,7 @@ TEST(ParseTime, SaysWhyAValidIsoTimeCannotBeUsed) {
       {"the hour that repeats", "Europe/Berlin", "2026-10-25T02:30:00", 1792888200, nullptr},
       {"second 59", "UTC", "2016-12-31T23:59:59Z", 1483228799, nullptr},
       {"second 61", "UTC", "2016-12-31T23:59:61Z", -1, "expected ISO 8601"},
+      {"second 60 of a day that is not", "UTC", "2016-12-32T23:59:60Z", -1, "expected ISO 8601"},
       {"seconds past 64 bits", "UTC", "@99999999999999999999", -1, "out of range"},
       {"seconds before 64 bits", "UTC", "@-99999999999999999999", -1, "out of range"},
   };
