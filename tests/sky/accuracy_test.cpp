@@ -308,4 +308,22 @@ TEST(Accuracy, DayEvents) {
               absentChecked, polarChecked);
 }
 
+// The events the reference leaves out by kMargin, at the ends of the window: at 54.562 N on the
+// 2026 June solstice the Sun's lowest, at the lower transits that end solar noon +- 12 h, is
+// 0.003 deg below the nautical bound. The nautical dawn then comes within the window's first
+// 5-minute step and the dusk within its last, and the altitude must cross the bound there.
+TEST(Accuracy, DayEventsInTheFirstAndLastStepsOfTheWindow) {
+  const sky::Geo place{54.562, 0.0};
+  const sky::DayEvents d = sky::dayEvents(1782043200.0, place);  // 2026-06-21T12:00:00Z
+  ASSERT_TRUE(d.nauticalDawn) << "nautical dawn missing";
+  ASSERT_TRUE(d.nauticalDusk) << "nautical dusk missing";
+  EXPECT_LT(*d.nauticalDawn - (d.solarNoon - 43200.0), 300.0) << "the case no longer tests the first step";
+  EXPECT_LT(d.solarNoon + 43200.0 - *d.nauticalDusk, 300.0) << "the case no longer tests the last step";
+  const auto altitude = [&](double t) { return sky::sunHorizontal(t, place).altitude; };
+  EXPECT_LT(altitude(*d.nauticalDawn - 1.0), sky::kNautical);
+  EXPECT_GE(altitude(*d.nauticalDawn + 1.0), sky::kNautical);
+  EXPECT_GE(altitude(*d.nauticalDusk - 1.0), sky::kNautical);
+  EXPECT_LT(altitude(*d.nauticalDusk + 1.0), sky::kNautical);
+}
+
 }  // namespace
