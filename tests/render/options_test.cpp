@@ -50,6 +50,7 @@ TEST(ParseArguments, RejectsBadInputWithAMessageThatSaysWhat) {
       {"bad time", {"--at", "noon", "-o", "a.png"}, "invalid time 'noon'"},
       {"unknown extension", {"-o", "map.jpg"}, "unknown output type 'map.jpg'"},
       {"no extension", {"-o", "map"}, "unknown output type"},
+      {"an extension without its point", {"-o", "mappng"}, "unknown output type 'mappng'"},
       {"no output", {"--at", "now"}, "no output"},
       {"empty output", {"-o", ""}, "needs a FILE"},
       {"unknown option", {"--colour", "-o", "a.png"}, "unknown option '--colour'"},
