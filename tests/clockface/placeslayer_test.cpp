@@ -449,11 +449,16 @@ TEST_F(PlacesLayerTest, WritesPicturesToLookAt) {
 }
 
 // A place given as coordinates is labelled with them to 0.01 degree; one that rounds to zero
-// reads 0.00, never -0.00.
+// reads 0.00, never -0.00. A city is labelled with its name.
 TEST(PlaceMarker, CoordinatesToTheHundredth) {
   EXPECT_EQ(clockface::placeMarker({52.5049, 13.4, nullptr}).name.toStdString(), "52.50, 13.40");
   EXPECT_EQ(clockface::placeMarker({-33.868, -151.2093, nullptr}).name.toStdString(), "-33.87, -151.21");
   EXPECT_EQ(clockface::placeMarker({-0.004, -0.001, nullptr}).name.toStdString(), "0.00, 0.00");
+  const places::PlaceParse berlin = places::parsePlace(u"Berlin");
+  ASSERT_TRUE(berlin.place) << berlin.error.toStdString();
+  const clockface::Marker m = clockface::placeMarker(*berlin.place);
+  EXPECT_EQ(m.name.toStdString(), "Berlin");
+  EXPECT_EQ(m.where.lat, berlin.place->lat);
 }
 
 TEST_F(PlacesLayerTest, HoverTextTellsPlaceCityZoneAndSun) {
