@@ -30,6 +30,7 @@ TEST(ZoneTime, OffsetAbbreviationAndDaylightSaving) {
     const QDateTime instant = QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODate);
     const auto t = zoneTime(QString::fromLatin1(c.zone), instant);
     ASSERT_TRUE(t) << c.zone;
+    EXPECT_EQ(t->zone.toStdString(), c.zone);
     EXPECT_EQ(t->utcOffsetS, c.offsetS) << c.zone << " " << c.utc;
     EXPECT_EQ(t->abbreviation.toStdString(), c.abbreviation) << c.zone << " " << c.utc;
     EXPECT_EQ(t->daylightTime, c.dst) << c.zone << " " << c.utc;
