@@ -326,7 +326,14 @@ TEST_F(UserFile, WhatIsNotARegularTextFileIsNeitherReadNorReplaced) {
       {"a block device",
        [](const fs::path& p) { return ::mknod(p.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0; },
        "not a regular file"},
-      {"a link to /dev/null", [](const fs::path& p) { return ::symlink("/dev/null", p.c_str()) == 0; },
+      {"a link to a null device",
+       [](const fs::path& p) {
+         // Root links to a device made here: were the check to fail, its rename would replace the
+         // machine's /dev/null. Another user links to /dev/null, which it may not replace.
+         const fs::path own = p.parent_path() / "null";
+         const bool made = ::mknod(own.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         return ::symlink(made ? own.c_str() : "/dev/null", p.c_str()) == 0;
+       },
        "not a regular file"},
       {"a link to a FIFO",
        [](const fs::path& p) {
