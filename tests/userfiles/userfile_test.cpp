@@ -3,6 +3,7 @@
 // once, a writer killed at any moment and a held lock all leave one whole version of the file.
 #include "userfiles/userfile.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -121,6 +122,7 @@ TEST_F(UserFile, EditKeepsTheFileItsModeAndItsLink) {
   const fs::path dotfiles = dir_ / "dotfiles";
   const fs::path linkTarget = "dotfiles/UmbrixWin.ini";
   const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  const mode_t umaskBefore = ::umask(027);
   for (const auto& c : cases) {
     fs::remove_all(dir_);
     fs::create_directories(dotfiles);
@@ -133,9 +135,9 @@ TEST_F(UserFile, EditKeepsTheFileItsModeAndItsLink) {
     const userfiles::EditResult r = saveFive({1, 2, 3, 4, 0});
     EXPECT_TRUE(r.ok) << c.name << ": " << r.reason;
     EXPECT_EQ(slurp(real), c.after) << c.name;
-    if (c.exists) {
-      EXPECT_EQ(fs::status(real).permissions(), mode) << c.name << ": permissions kept";
-    }
+    // A new file is made as any other under the umask: 0666 less 027.
+    EXPECT_EQ(fs::status(real).permissions(), c.exists ? mode : fs::perms(0640))
+        << c.name << (c.exists ? ": permissions kept" : ": permissions of a new file");
     if (c.viaLink) {
       EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file()))) << c.name << ": still a link";
       EXPECT_EQ(fs::read_symlink(file()), linkTarget) << c.name;
@@ -145,6 +147,7 @@ TEST_F(UserFile, EditKeepsTheFileItsModeAndItsLink) {
         << c.name << ": nothing left beside";
     EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"UmbrixWin.ini", "dotfiles"})) << c.name;
   }
+  ::umask(umaskBefore);
 }
 
 // A missing folder is made, and its missing parents, for the user alone (the folder that was
@@ -205,6 +208,42 @@ TEST_F(UserFile, ANameOfTheLongestLengthIsReplacedToo) {
     EXPECT_EQ(slurp(path), "new");
     EXPECT_EQ(namesIn(dir_), std::vector<std::string>{name}) << "nothing left beside";
   }
+}
+
+// An edit whose result would pass 1 MiB writes nothing, as a file that large would not be read
+// again; one that reaches 1 MiB exactly is written.
+TEST_F(UserFile, AnEditPastTheBoundIsRefused) {
+  const std::string tail = "\n[UmbrixWin]\n";  // the edit adds "X=5\n", 4 bytes, after it
+  for (const std::size_t extra : {0, 1}) {
+    const std::string text =
+        "; " + std::string(userfiles::kMaxTextBytes - 4 - 2 - tail.size() + extra, 'x') + tail;
+    seed(text);
+    const IniEntry x{"UmbrixWin", "X", "5"};
+    const userfiles::EditResult r = editIniFile(file().string(), {&x, 1});
+    EXPECT_EQ(r.ok, extra == 0) << extra << ": " << r.reason;
+    if (extra == 0) {
+      EXPECT_EQ(slurp(file()), text + "X=5\n");
+    } else {
+      EXPECT_EQ(r.reason, "the file would grow larger than 1 MiB");
+      EXPECT_EQ(slurp(file()), text) << "nothing written";
+    }
+  }
+}
+
+// A relative path (as umbrixwin-render -o takes one) is replaced in its own folder: the current
+// one for a bare name, or a folder of one letter.
+TEST_F(UserFile, ARelativePathIsReplacedInItsOwnFolder) {
+  const fs::path before = fs::current_path();
+  fs::create_directories(dir_ / "d");
+  fs::current_path(dir_);
+  for (const char* path : {"pic.png", "d/pic.png"}) {
+    spit(path, "old");
+    EXPECT_EQ(userfiles::replaceAtomically(path, "new"), "") << path;
+    EXPECT_EQ(slurp(path), "new") << path;
+  }
+  fs::current_path(before);
+  EXPECT_EQ(namesIn(dir_), (std::vector<std::string>{"d", "pic.png"})) << "nothing left beside";
+  EXPECT_EQ(namesIn(dir_ / "d"), std::vector<std::string>{"pic.png"}) << "nothing left beside";
 }
 
 // A write that fails midway (here at a file size limit, as at a full disk) keeps the old file
@@ -281,19 +320,26 @@ TEST_F(UserFile, AFileTheUserMayNotWriteIsNotReplaced) {
 
 // Root's Save of a user's profile (sudo with the user's HOME) leaves the file the user's, with its
 // mode: a root-owned profile would refuse every later Save of the user's.
+// The owner and the group are each kept, also when only one of them is root's.
 TEST_F(UserFile, ASaveByRootKeepsTheUsersOwnerAndMode) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
-  seed("; theirs\n[UmbrixWin]\nX=7\n");
-  ASSERT_EQ(::chown(file().c_str(), 65534, 65533), 0);
-  ASSERT_EQ(::chmod(file().c_str(), 0640), 0);
-  const userfiles::EditResult r = saveFive({1, 2, 3, 4, 0});
-  ASSERT_TRUE(r.ok) << r.reason;
-  EXPECT_EQ(slurp(file()), "; theirs\n[UmbrixWin]\nX=1\nY=2\nW=3\nH=4\nShowTime=0\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(file().c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65533u);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  const struct {
+    uid_t uid;
+    gid_t gid;
+  } owners[] = {{65534, 65533}, {65534, 0}, {0, 65533}};
+  for (const auto& o : owners) {
+    seed("; theirs\n[UmbrixWin]\nX=7\n");
+    ASSERT_EQ(::chown(file().c_str(), o.uid, o.gid), 0);
+    ASSERT_EQ(::chmod(file().c_str(), 0640), 0);
+    const userfiles::EditResult r = saveFive({1, 2, 3, 4, 0});
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(slurp(file()), "; theirs\n[UmbrixWin]\nX=1\nY=2\nW=3\nH=4\nShowTime=0\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, o.uid);
+    EXPECT_EQ(st.st_gid, o.gid) << "owner " << o.uid;
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
 }
 
 // ---- What is not a regular text file ------------------------------------------------------------
@@ -309,8 +355,9 @@ std::string fingerprint(const fs::path& p) {
   return s;
 }
 
-// A profile that is not a regular text file of at most 1 MiB is neither read (every key reads as
-// its default, at once: a FIFO does not block) nor replaced, and a Save says why.
+// A profile that is not a regular text file of at most 1 MiB, or whose links loop, is neither read
+// (every key reads as its default, at once: a FIFO does not block) nor replaced, and a Save says
+// why.
 TEST_F(UserFile, WhatIsNotARegularTextFileIsNeitherReadNorReplaced) {
   struct Case {
     const char* name;
@@ -354,6 +401,8 @@ TEST_F(UserFile, WhatIsNotARegularTextFileIsNeitherReadNorReplaced) {
        },
        "not a regular file"},
       {"a folder", [](const fs::path& p) { return fs::create_directory(p); }, "not a regular file"},
+      {"a link to itself", [](const fs::path& p) { return ::symlink(p.filename().c_str(), p.c_str()) == 0; },
+       "too many levels of symbolic links"},
       {"a NUL byte", [&](const fs::path& p) { return spit(p, good + std::string(1, '\0') + "\n"), true; },
        "not text"},
       {"not UTF-8", [&](const fs::path& p) { return spit(p, good + "; caf\xE9\n"), true; }, "not text"},
@@ -384,7 +433,9 @@ TEST_F(UserFile, WhatIsNotARegularTextFileIsNeitherReadNorReplaced) {
     EXPECT_FALSE(r.ok) << c.name;
     EXPECT_NE(r.reason.find(c.reason), std::string::npos)
         << c.name << ": want \"" << c.reason << "\" got \"" << r.reason << "\"";
-    if (std::string_view(c.reason) == "not a regular file") {
+    // What cannot be read as text is replaced by a direct call; what is no file, or cannot be
+    // found through its links, is not.
+    if (std::string_view(c.reason) != "not text" && std::string_view(c.reason) != "larger than 1 MiB") {
       EXPECT_EQ(userfiles::replaceAtomically(file().string(), "new"), c.reason) << c.name;
       EXPECT_EQ(userfiles::regularOrMissing(file().string()), c.reason) << c.name;
     }
@@ -392,6 +443,30 @@ TEST_F(UserFile, WhatIsNotARegularTextFileIsNeitherReadNorReplaced) {
     const std::vector<std::string> names = namesIn(dir_);
     EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }))
         << c.name << ": a temporary file was left";
+  }
+}
+
+// The bound holds to the byte, by the size stat gives and by what is read when stat tells no size
+// (a procfs file here, as a file that grows after it was looked at): more than the bound is too
+// large, never a file cut short or no file at all; a read that fails gives the system's reason, so
+// that a Save does not take an unreadable profile for a missing one and replace it.
+TEST_F(UserFile, ReadingKeepsTheBoundAndTellsAFailedRead) {
+  spit(file(), "0123456789");
+  const userfiles::TextFile exact = userfiles::readTextFile(file().string(), 10);
+  EXPECT_TRUE(exact.exists && exact.bytes == "0123456789" && exact.problem.empty()) << exact.problem;
+  spit(file(), "0123456789a");
+  EXPECT_EQ(userfiles::readTextFile(file().string(), 10).problem, "larger than 10 bytes");
+  const struct {
+    const char* path;
+    const char* problem;
+  } cases[] = {{"/proc/self/maps", "larger than 16 bytes"}, {"/proc/self/mem", "input/output error"}};
+  for (const auto& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(::stat(c.path, &st), 0) << c.path;
+    ASSERT_TRUE(S_ISREG(st.st_mode) && st.st_size == 0) << c.path << ": a regular file of no size";
+    const userfiles::TextFile f = userfiles::readTextFile(c.path, 16);
+    EXPECT_EQ(f.problem, c.problem) << c.path;
+    EXPECT_FALSE(f.exists) << c.path;
   }
 }
 
@@ -577,6 +652,55 @@ TEST_F(UserFile, ALockFileThatIsNoFileIsNotOpened) {
 }
 
 // ---- One edit as the system sees it -------------------------------------------------------------
+
+// The process's open descriptors, by number.
+std::vector<int> openDescriptors() {
+  std::vector<int> fds;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return fds;
+  for (const dirent* e; (e = ::readdir(dir)) != nullptr;)
+    if (e->d_name[0] != '.' && std::atoi(e->d_name) != ::dirfd(dir)) fds.push_back(std::atoi(e->d_name));
+  ::closedir(dir);
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
+// Reads, replacements, edits and locks, done and refused, leave the process's descriptors as they
+// were: the clock runs for months, and each Save that kept one would bring it nearer the limit.
+TEST_F(UserFile, NoDescriptorIsLeftOpen) {
+  const std::vector<int> before = openDescriptors();
+  ASSERT_FALSE(before.empty());
+  const std::string lockName = file().string() + ".lock";
+  const IniEntry x{"UmbrixWin", "X", "5"};
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } steps[] = {
+      {"a read of no file", [&] { userfiles::readTextFile(file().string()); }},
+      {"an edit that makes the file",
+       [&] {
+         EXPECT_TRUE(saveFive({1, 2, 3, 4, 0}).ok);
+       }},
+      {"a read", [&] { EXPECT_TRUE(userfiles::readTextFile(file().string()).exists); }},
+      {"a read of too much", [&] { userfiles::readTextFile(file().string(), 4); }},
+      {"a read of no text", [&] { userfiles::readTextFile("/proc/self/exe"); }},
+      {"a replacement", [&] { EXPECT_EQ(userfiles::replaceAtomically(file().string(), "[a]\n"), ""); }},
+      {"an edit while the lock is held",
+       [&] {
+         const userfiles::FileLock held(lockName, std::chrono::milliseconds(0));
+         ASSERT_TRUE(held.locked());
+         EXPECT_FALSE(editIniFile(file().string(), {&x, 1}, std::chrono::milliseconds(50)).ok);
+       }},
+      {"an edit",
+       [&] {
+         EXPECT_TRUE(editIniFile(file().string(), {&x, 1}).ok);
+       }},
+  };
+  for (const auto& step : steps) {
+    step.run();
+    EXPECT_EQ(openDescriptors(), before) << "after " << step.name;
+  }
+}
 
 // Run as a child process under strace by OneSaveIsOneTemporaryFileAndOneRename.
 TEST(UserFileChild, SavesOnce) {
