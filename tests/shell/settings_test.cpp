@@ -98,6 +98,9 @@ TEST(ReachablePlaceTest, KeepsOnlyPlacesThatCanBeSeenAndGrabbedAndSizesThatFit) 
   // default place with it, on no screen. A small one there too, too narrow for the offset.
   const platform::Screen right[] = {{{1280, 0, 3200, 1080}, {1280, 24, 3200, 1080}}};
   const platform::Screen small[] = {{{1280, 0, 1340, 50}, {1280, 0, 1340, 50}}};
+  // A large monitor with a panel, a small one at its right.
+  const platform::Screen mixed[] = {{{0, 0, 2560, 1440}, {0, 0, 2560, 1400}},
+                                    {{2560, 0, 3926, 768}, {2560, 0, 3926, 768}}};
   const WindowPlace defaults = {100, 100, 648, 353};
   constexpr int kMinW = 16, kMinH = 16;
   struct Case {
@@ -123,6 +126,10 @@ TEST(ReachablePlaceTest, KeepsOnlyPlacesThatCanBeSeenAndGrabbedAndSizesThatFit) 
       {"larger than the screen", one, {100, 100, 32767, 32767}, {100, 100, 1280, 984}},
       {"taller than the panel leaves", one, {100, 10, 648, 1000}, {100, 10, 648, 984}},
       {"larger, on the second screen", two, {1500, 100, 5000, 5000}, {1500, 100, 1280, 1024}},
+      {"cut to the screen it overlaps most, not the other",
+       mixed,
+       {1000, 100, 2000, 1420},
+       {1000, 100, 2000, 1400}},
       {"reaching a screen from far off only when huge",
        one,
        {-30000, 100, 32767, 353},
