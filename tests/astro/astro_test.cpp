@@ -134,6 +134,22 @@ TEST(Gmst, StaysWithinOneDay1900To2100) {
   EXPECT_GT(hi, 23.99);
 }
 
+TEST(Gmst, RunsAtTheSiderealRateThroughEveryMinuteOfTheDay) {
+  // A sidereal day is 23 h 56 min 4.0905 s of UT: each UT minute adds 1/60 h times
+  // 86400 / 86164.0905 to the sidereal time, also across 0h UT and late in the UT day, where
+  // the day of the 0h UT term and the hours since it must change at the same instant.
+  constexpr double kRate = 86400.0 / 86164.0905;  // sidereal h / UT h
+  constexpr double kTol = 1e-6;                   // h
+  for (double day : {2440587.5, 2451544.5, 2460310.5}) {
+    for (int minute = -30; minute < 24 * 60 + 30; ++minute) {
+      const double jd = day + minute / 1440.0;
+      double step = gmst(jd + 1.0 / 1440.0) - gmst(jd);
+      if (step < 0) step += 24.0;
+      ASSERT_NEAR(step, kRate / 60.0, kTol) << "jd " << day << " + " << minute << " min";
+    }
+  }
+}
+
 TEST(Kepler, Values) {
   // Wanted values: Newton's iteration run independently, stopped after the iteration whose
   // starting residual was within 1e-6. One more or one fewer iteration moves the result by
