@@ -150,7 +150,10 @@ TEST(Printable, EscapesControlsAndBadUtf8AndKeepsTheRest) {
 TEST(OptionsHelp, ListsEveryOptionWithinEightyColumns) {
   Given g;
   std::vector<cli::Option> options = table(g);
-  options[1].help = std::string(30, 'a') + " " + std::string(30, 'b') + " " + std::string(30, 'c');
+  // From column 17: the b's end the first line in column 80 exactly; the d's would end the
+  // second in column 81, so they wrap, and the e's join them.
+  const std::string a(30, 'a'), b(32, 'b'), c(30, 'c'), d(33, 'd'), e(5, 'e');
+  options[1].help = a + " " + b + " " + c + " " + d + " " + e;
   const std::string help = cli::optionsHelp(options);
   for (const char* head : {"  -q, --quiet    say less\n", "  --name TEXT    aaa", "  -o, --output FILE\n",
                            "  --level N      how much\n", "  -h, --help     show this help and exit\n",
@@ -161,6 +164,11 @@ TEST(OptionsHelp, ListsEveryOptionWithinEightyColumns) {
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_NE(help.find("\n                 ccc"), std::string::npos) << "a long text wraps under itself:\n"
                                                                     << help;
+  EXPECT_NE(help.find("    " + a + " " + b + "\n" + std::string(17, ' ') + c + "\n" + std::string(17, ' ') +
+                      d + " " + e + "\n"),
+            std::string::npos)
+      << "a line fills up to column 80:\n"
+      << help;
 }
 
 }  // namespace
