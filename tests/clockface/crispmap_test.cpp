@@ -213,6 +213,23 @@ TEST(CrispMap, LandIsFilledOnlyWhenAsked) {
   EXPECT_EQ(at(land, -20, -40), at(plain, -20, -40)) << "South Atlantic";
 }
 
+// On the June solstice the Sun stays up all day at 80 N and down at 80 S: those rows are
+// wholly lit and wholly dark at any width, odd ones too (an odd width has no centred span of
+// the whole row).
+TEST(CrispMap, PolarDayAndNightRowsAreWholeAtOddWidths) {
+  const std::int64_t when = kInstants[0].when;
+  for (const QSize size : {QSize(641, 321), QSize(999, 500), QSize(3, 19)}) {
+    const QImage img = crispMap(when, size.width(), size.height(), 1.0, {false, false});
+    ASSERT_EQ(img.size(), size);
+    const int north = static_cast<int>((90 - 80) / 180.0 * size.height());
+    const int south = static_cast<int>((90 + 80) / 180.0 * size.height());
+    for (int x = 0; x < size.width(); ++x) {
+      EXPECT_TRUE(lit(img, x, north)) << size.width() << " wide: column " << x << " at 80 N";
+      EXPECT_FALSE(lit(img, x, south)) << size.width() << " wide: column " << x << " at 80 S";
+    }
+  }
+}
+
 TEST(CrispMap, DrawsInDevicePixelsAndKeepsTheRatio) {
   const std::int64_t when = kInstants[1].when;
   const QImage hidpi = crispMap(when, 960, 480, 2.0);
@@ -333,6 +350,11 @@ TEST(CrispMap, RefusesWhatItCannotDrawAndLeavesItAlone) {
     const QImage before = c.image;
     EXPECT_FALSE(clockface::drawCrispMap(c.image, kInstants[0].when)) << c.name;
     EXPECT_EQ(c.image, before) << c.name << ": drawn on";
+  }
+  // The bounds themselves are drawn.
+  for (const QSize size : {QSize(2, 2), QSize(16383, 2), QSize(2, 16383)}) {
+    QImage image(size, QImage::Format_RGB32);
+    EXPECT_TRUE(clockface::drawCrispMap(image, kInstants[0].when)) << size.width() << " x " << size.height();
   }
   EXPECT_TRUE(crispMap(kInstants[0].when, 0, 10).isNull());
   EXPECT_TRUE(crispMap(kInstants[0].when, 10000, 100, 2.0).isNull()) << "20000 device pixels wide";
