@@ -106,6 +106,8 @@ TEST(FramePattern, OneIntegerFieldAndPercentSigns) {
       {"100%%-%i%%.png", 7, "100%-7%.png"},
       {"x%-4d|.png", 3, "x3   |.png"},
       {"%3d", 1234, "1234"},
+      {"%9d", 5, "        5"},
+      {"f%10d%%", 5, "f         5%"},
   };
   for (const Good& g : good) {
     std::string error;
