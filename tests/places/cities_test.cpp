@@ -63,6 +63,23 @@ TEST(CityTable, NoMatchNamesWhatAndTheClosest) {
   }
 }
 
+// The closest names are the three fewest edits away (insertions, deletions and substitutions;
+// a swap of two letters is two), ties in row order: from "Rome", Rom and Erome take one, Rmoe
+// and Orme two (Rmoe the earlier row), Bonn three.
+TEST(CityTable, ClosestNamesAreTheFewestEditsAway) {
+  const char* tsv =
+      "name\tasciiname\tcountry\tlatitude\tlongitude\tpopulation\n"
+      "Rmoe\tRmoe\tAA\t1\t1\t10\n"
+      "Rom\tRom\tAA\t1\t1\t10\n"
+      "Orme\tOrme\tAA\t1\t1\t10\n"
+      "Bonn\tBonn\tAA\t1\t1\t10\n"
+      "Erome\tErome\tAA\t1\t1\t10\n";
+  QString error;
+  const auto table = CityTable::fromTsv(tsv, &error);
+  ASSERT_TRUE(table) << utf8(error);
+  EXPECT_EQ(utf8(table->find(u"Rome").error), "no city named \"Rome\" (closest: Rom,AA, Erome,AA, Rmoe,AA)");
+}
+
 // A name in a script the table does not use shares no letter with any name: each name is as
 // many edits away as the query is long, so none is offered as close (they were: "Москва" got
 // Lagos, Mumbai and Delhi, and "東京" two-letter names such as Bo).
