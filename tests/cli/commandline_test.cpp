@@ -139,6 +139,11 @@ TEST(Printable, EscapesControlsAndBadUtf8AndKeepsTheRest) {
        "2J \xc2\xa0",
        "\\xc2\\x9b"
        "2J \xc2\xa0"},
+      {"C1 controls at the ends of their range",
+       "\xc2\x80"
+       "a\xc2\x9f",
+       "\\xc2\\x80"
+       "a\\xc2\\x9f"},
       {"Latin-1 byte", "caf\xe9.png", "caf\\xe9.png"},
       {"stray continuation", "\x80\xbf", "\\x80\\xbf"},
       {"overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
