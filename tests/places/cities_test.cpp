@@ -174,4 +174,18 @@ TEST(CityTable, NearestCityWithinADistance) {
   c = t.nearest(-18.14, -179.9, 200e3);
   ASSERT_TRUE(c);
   EXPECT_EQ(utf8(c->country), "FJ");
+
+  // The distance given is the nearer city's: 0.2 deg of meridian at the equator is 22115 m on
+  // WGS84 (6335439 m per radian there).
+  const auto two = CityTable::fromTsv(
+      "name\tasciiname\tcountry\tlatitude\tlongitude\tpopulation\n"
+      "Near\tNear\tAA\t0\t0\t1\n"
+      "Far\tFar\tAA\t1\t0\t1\n",
+      nullptr);
+  ASSERT_TRUE(two);
+  d = -1;
+  c = two->nearest(0.2, 0, 100e3, &d);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(utf8(c->name), "Near");
+  EXPECT_NEAR(d, 22115, 5);
 }
