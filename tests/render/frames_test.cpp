@@ -333,6 +333,11 @@ TEST(CheckFrameNames, SaysWhyANameCannotBeWritten) {
     EXPECT_FALSE(render::checkFrameNames(2, *pattern, &error)) << c.pattern;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
+  // The frames of an earlier run are replaced: a name that is a writable file, or none yet.
+  ASSERT_TRUE(render::writeFileAtomically(root + "/f0.png", "x", &error)) << error;
+  const auto again = FramePattern::parse(root + "/f%d.png", &error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_TRUE(render::checkFrameNames(2, *again, &error)) << error;
 }
 
 TEST(RunFrames, WritesTheSingleRendersOrNothingAtAll) {
