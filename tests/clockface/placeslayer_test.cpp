@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QResource>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "clockface/clockface.h"
 #include "daynight/daynight.h"
 #include "surface/surface.h"
+#include "tests/places/unknown_zone.h"
 
 namespace {
 
@@ -515,16 +515,11 @@ TEST_F(PlacesLayerTest, HoverTextTellsPlaceCityZoneAndSun) {
 // A land zone that the system's tz database lacks (an older tzdata than the built-in map's,
 // such as one before America/Coyhaique or Europe/Kyiv) has no known time: the city clock and
 // the hover text say so rather than show the nautical zone's time, which is Madrid's an hour
-// or two off. The fixture is the shipped map with "Europe/Madrid" renamed in place.
+// or two off.
 TEST_F(PlacesLayerTest, ZoneTheSystemLacksShowsNoTime) {
-  QResource resource(QStringLiteral(":/places/zones.bin"));
-  QByteArray bytes(reinterpret_cast<const char*>(resource.data()), resource.size());
-  const qsizetype at = bytes.indexOf(QByteArray("Europe/Madrid", 14));
-  ASSERT_GT(at, 0);
-  bytes[at + 12] = 'q';
-  ASSERT_FALSE(QTimeZone("Europe/Madriq").isValid());
+  ASSERT_FALSE(QTimeZone(testzones::kUnknownZone).isValid());
   QString error;
-  const auto zones = places::ZoneMap::fromBytes(bytes, &error);
+  const auto zones = testzones::mapWithAnUnknownZone(&error);
   ASSERT_TRUE(zones) << error.toStdString();
   const GeoPoint madrid{40.4165, -3.70256};
   ASSERT_EQ(zones->zoneAt(madrid.lat, madrid.lon), "Europe/Madriq");

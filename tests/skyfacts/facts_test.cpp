@@ -9,13 +9,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QResource>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/instant.h"
+#include "tests/places/unknown_zone.h"
 
 namespace {
 
@@ -172,17 +172,11 @@ TEST(Places, ZoneAndCityOfTheGivenPlace) {
 }
 
 // A land zone that the system's tz database lacks (an older tzdata than the zone map's) keeps
-// its name and has no time: the nautical zone's, Etc/GMT at Madrid, is an hour or two off. The
-// fixture is the shipped map with "Europe/Madrid" renamed in place.
+// its name and has no time: the nautical zone's, Etc/GMT at Madrid, is an hour or two off.
 TEST(Places, ZoneTheSystemLacksHasNoTime) {
-  QResource resource(QStringLiteral(":/places/zones.bin"));
-  QByteArray bytes(reinterpret_cast<const char*>(resource.data()), resource.size());
-  const qsizetype at = bytes.indexOf(QByteArray("Europe/Madrid", 14));
-  ASSERT_GT(at, 0);
-  bytes[at + 12] = 'q';
-  ASSERT_FALSE(QTimeZone("Europe/Madriq").isValid());
+  ASSERT_FALSE(QTimeZone(testzones::kUnknownZone).isValid());
   QString error;
-  const auto zones = places::ZoneMap::fromBytes(bytes, &error);
+  const auto zones = testzones::mapWithAnUnknownZone(&error);
   ASSERT_TRUE(zones) << error.toStdString();
   const skyfacts::Facts f = skyfacts::factsFor({.place = {40.4165, -3.70256}, .when = kNow}, *zones);
   const std::string json = skyfacts::toJson(f);
