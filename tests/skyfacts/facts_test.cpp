@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@
 namespace {
 
 constexpr std::int64_t kNow = 1782043200;  // 2026-06-21T12:00:00Z
+
+// Success when every part is found in text, each after the one before it.
+::testing::AssertionResult inOrder(const std::string& text, std::span<const char* const> parts) {
+  std::size_t at = 0;
+  for (const char* part : parts) {
+    const std::size_t found = text.find(part, at);
+    if (found == std::string::npos)
+      return ::testing::AssertionFailure() << "[" << part << "] missing or out of order in\n" << text;
+    at = found;
+  }
+  return ::testing::AssertionSuccess();
+}
 
 std::vector<std::string> listOf(const std::vector<const char*>& args) {
   return {args.begin(), args.end()};
@@ -304,12 +317,7 @@ TEST(Json, ShapeAndFrames) {
                         "\"astronomical_dusk\"",
                         "\"day_length_s\"",
                         "\"polar\""};
-  std::size_t at = 0;
-  for (const char* k : keys) {
-    const std::size_t found = raw.find(k, at);
-    ASSERT_NE(found, std::string::npos) << "key " << k << " missing or out of order in " << raw;
-    at = found;
-  }
+  ASSERT_TRUE(inOrder(raw, keys));
   EXPECT_EQ(o["time"].toString(), "2026-06-21T12:00:00Z");
   EXPECT_EQ(raw.find("{\"lat\": 52.52, \"lon\": 13.405}"), raw.find("\"place\"") + 9) << raw;
   const QJsonObject sun = o["sun"].toObject(), moon = o["moon"].toObject(), day = o["day"].toObject();
@@ -408,12 +416,7 @@ TEST(Table, DayRowsInOrderAndTheDayLength) {
                         "Astronomical dusk  none\n",
                         "Day length         16 h 50 min\n",
                         "Zone               Europe/Berlin, "};
-  std::size_t at = 0;
-  for (const char* row : rows) {
-    const std::size_t found = table.find(row, at);
-    ASSERT_NE(found, std::string::npos) << "row [" << row << "] missing or out of order in\n" << table;
-    at = found;
-  }
+  ASSERT_TRUE(inOrder(table, rows));
   const struct {
     std::optional<double> seconds;
     sky::Polar polar;
