@@ -427,8 +427,7 @@ void WindowImpl::mousePressEvent(QMouseEvent* e) {
   }
   const Point p = clientPoint(e);
   if (e->button() == Qt::LeftButton) {
-    const bool shift = (e->modifiers() & Qt::ShiftModifier) != 0;
-    deliver({WM_LBUTTONDOWN, static_cast<std::uint16_t>(shift ? MK_SHIFT : 0), makeLParam(p.x, p.y)});
+    deliver({WM_LBUTTONDOWN, static_cast<std::uint16_t>(modifierKeys(e->modifiers())), makeLParam(p.x, p.y)});
   } else if (e->button() == Qt::MiddleButton) {
     deliver({WM_MBUTTONDOWN, 0, makeLParam(p.x, p.y)});
   } else if (e->button() == Qt::RightButton) {

@@ -486,6 +486,34 @@ TEST_F(Framework, MouseMessagesCarryClientPositions) {
   EXPECT_EQ(got, (std::vector<std::string>{"L12,34", "R3,4", "M7,9", "r7,9"}));
 }
 
+TEST_F(Framework, LeftPressCarriesTheModifierKeysHeld) {
+  const struct {
+    const char* name;
+    Qt::KeyboardModifiers held;
+    std::uint16_t want;
+  } cases[] = {
+      {"none", Qt::NoModifier, 0},
+      {"Shift", Qt::ShiftModifier, MK_SHIFT},
+      {"Control", Qt::ControlModifier, MK_CONTROL},
+      {"Alt", Qt::AltModifier, MK_ALT},
+      {"Shift+Control", Qt::ShiftModifier | Qt::ControlModifier, MK_SHIFT | MK_CONTROL},
+  };
+  Probe* p = shown();
+  QWidget* w = p->impl();
+  const int b = p->impl()->border();
+  for (const auto& c : cases) {
+    journal.messages.clear();
+    QTest::mousePress(w, Qt::LeftButton, c.held, QPoint(b + 5, b + 6));
+    QTest::mouseRelease(w, Qt::LeftButton, c.held, QPoint(b + 5, b + 6));
+    ASSERT_EQ(count(WM_LBUTTONDOWN), 1) << c.name;
+    for (const Message& m : journal.messages) {
+      if (m.message == WM_LBUTTONDOWN) {
+        EXPECT_EQ(m.wParam, c.want) << c.name;
+      }
+    }
+  }
+}
+
 TEST_F(Framework, CapturedMouseReportsNegativePositionsOverTheFrame) {
   Probe* p = shown();
   QWidget* w = p->impl();
