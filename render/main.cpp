@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
     // they would break the one-line promise. Our own lines restore it first.
     const SilentStderr quiet;
     // Only the band needs an application object: its text needs fonts, and its height is the
-    // framework's menu-bar height. Map-only pictures are plain image work.
+    // menu-bar height of the system metrics (surface/metrics.h), measured from the application's
+    // font. Map-only pictures are plain image work.
     const bool band = options.format == render::Format::Png && options.showTime;
     // The places' labels need fonts too.
     if (band || render::hasPlaces(options.places)) {

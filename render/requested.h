@@ -24,9 +24,9 @@ QImage renderRequested(const Options& options, std::int64_t when, int bandHeight
 
 // --from/--to/--step (options.sequence) or --watch (options.watchSeconds): writes the frames
 // or keeps the file, as runFrames and runWatch (render/frames.h) do, and gives their exit
-// status (2 with *error set to one line). Pictures without markers or places come from one
-// Scene, each redrawn only where it changed; with them, each is drawn whole by
-// renderRequested.
+// status (2 with *error set to one line). Pictures without markers, places or the classic
+// map's twilight come from one Scene, each redrawn only where it changed; with them, each is
+// drawn whole by renderRequested.
 int runSequence(const Options& options, int bandHeight, std::string* error);
 int runWallpaper(const Options& options, int bandHeight, std::string* error);
 
