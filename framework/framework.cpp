@@ -1,4 +1,4 @@
-// The application object and its message loop, popup menus, message boxes, system metrics.
+// The application object and its message loop, popup menus, message boxes, memory compaction.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -190,7 +190,7 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view title, st
   }
 }
 
-// ---- System metrics and memory -------------------------------------------------------------
+// ---- Memory -------------------------------------------------------------------------------
 
 void CompactMemory() {
 #if defined(__GLIBC__)
