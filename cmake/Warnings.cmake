@@ -6,8 +6,8 @@ endfunction()
 
 # A GoogleTest executable whose cases CTest lists and runs one by one, offscreen so that Qt
 # needs no display, each stopped after 120 s (the slowest takes some 25 s in the sanitizer build
-# under load; without a TIMEOUT CTest waits for ever). (The asan test preset brings the
-# third-party leak suppressions.)
+# under load; without a TIMEOUT CTest waits for ever). (A sanitizer build compiles the
+# third-party leak suppressions into every target: see UMBRIX_SANITIZE in CMakeLists.txt.)
 function(umbrix_test name)
   add_executable(${name} ${ARGN})
   umbrix_warnings(${name})
