@@ -1,8 +1,9 @@
 // The About dialog template. Positions and sizes are dialog units (x: 1/4 of the dialog font's
 // average character width, y: 1/8 of its height); texts are kept short enough for their boxes
-// at 8 pt. Control 12 reaches past the dialog's right edge and is clipped there. The rule
-// under the licence line (control 8) lies at y 101, in the gap between that line's ink and the
-// next line's: at 99 it ran along the licence text's baseline.
+// at 8 pt. Control 11 (counted from 0, as in resources.h), the copyright line, reaches past
+// the dialog's right edge and is clipped there. The rule under the licence line (control 7)
+// lies at y 101, in the gap between that line's ink and the next line's: at 99 it ran along
+// the licence text's baseline.
 #include <array>
 
 #include "resources/resources.h"
