@@ -192,8 +192,8 @@ const char* polarName(sky::Polar p) {
 
 Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds) {
   Parsed p;
-  // The place words go round the option parser, which takes no words; the argument after --at
-  // is its value, whatever it looks like.
+  // The place words go round the option parser, which takes no words; the argument after --at,
+  // --to or --zone is its value, whatever it looks like.
   std::vector<std::string> options, placeWords;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];

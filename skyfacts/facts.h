@@ -39,7 +39,8 @@ struct Parsed {
 // --zone PLACE alone instead of the place, --help, --version,
 // with the house's rules (cli::parse: each option once, one-line errors). The place is
 // LAT,LON in decimal degrees or a city name (places::parsePlace); it is the one argument that
-// is neither an option nor --at's value, and may begin with a minus sign (-33.92,18.42).
+// is neither an option nor the value of --at, --to or --zone, and may begin with a minus sign
+// (-33.92,18.42).
 // nowSeconds is what "now" and the default instant mean.
 Parsed parseArguments(std::span<const std::string> args, std::int64_t nowSeconds);
 
