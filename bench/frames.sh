@@ -51,7 +51,8 @@ report "4 cores"
 pin=(taskset -c 0)
 report "1 core"
 
-# Both sets are there from the last rounds: the frames must be the single renders.
+# The last round of best left only the frames (each round removes every picture first): the
+# single renders are made again, and the frames must be them.
 separate
 differ=0
 for ((k = 0; k < 100; k++)); do

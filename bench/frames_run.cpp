@@ -1,5 +1,6 @@
 // frames_run FROM TO STEP PATTERN [--crisp]: the frame sequence of
-// umbrixwin-render (the default picture with its band, or a crisp one), for bench/frames.sh.
+// umbrixwin-render (the default picture with its band, or a crisp one), for timing by hand;
+// bench/frames.sh runs umbrixwin-render itself.
 // TIME as umbrixwin-render takes it (ISO 8601, @seconds); STEP a duration (90s, 10m, 1h, 1d).
 #include <QGuiApplication>
 #include <cstdio>
