@@ -187,7 +187,7 @@ export function toXbm(raster, name, comment) {
   return lines.join('\n') + '\n';
 }
 
-// Gives a plain PBM (P4) image of the raster: set bits black on white.
+// Gives a raw PBM (P4) image of the raster: set bits black on white.
 export function toPbm(raster) {
   const header = Buffer.from(`P4\n${WIDTH} ${HEIGHT}\n`, 'ascii');
   const body = Buffer.alloc(ROW_BYTES * HEIGHT);
