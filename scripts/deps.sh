@@ -16,7 +16,8 @@ if [ "${1:-run}" = test ]; then
   need+=(libfaketime)
   # The package and icon checks: lintian, the hicolor theme's list of folders, SVG drawing.
   need+=(lintian hicolor-icon-theme qt6-svg-dev)
-  # Node.js and npm regenerate the coastline bitmap in a check; any installed copy will do.
+  # Node.js and npm regenerate the coastline bitmap and polygons and the places data in checks
+  # (coastline_regenerates, places_data_regenerates); any installed copy will do.
   command -v npm >/dev/null 2>&1 || need+=(nodejs npm)
 fi
 missing=()
