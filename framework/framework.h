@@ -175,7 +175,8 @@ class TWindow {
   // Paints the client area; dc draws into the window.
   virtual void Paint(Surface& dc);
   // Dispatches msg through the window's response table; the default handles size/move
-  // geometry tracking, paint and close requests. Returns true when handled.
+  // geometry tracking and close requests (painting is no message: the framework calls Paint).
+  // Returns true when handled.
   virtual bool Dispatch(Message& msg);
   // The main window agrees to close unless this says otherwise.
   virtual bool CanClose();
