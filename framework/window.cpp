@@ -531,7 +531,10 @@ bool TWindow::Dispatch(Message& msg) {
   switch (msg.message) {
     case WM_SIZE:
       // The window system's outer size, whatever the message says (Move posts it with zero).
-      if (msg.wParam == SIZE_RESTORED && impl_) {
+      // Not while maximized or full screen, as for WM_MOVE: a restored-size message posted then
+      // (by a drag's final move) would put the screen's size beside the restored place.
+      if (msg.wParam == SIZE_RESTORED && impl_ && !impl_->isMinimized() && !impl_->isMaximized() &&
+          !impl_->isFullScreen()) {
         const QRect outer = impl_->frameGeometry();
         Attr.W = outer.width();
         Attr.H = outer.height();

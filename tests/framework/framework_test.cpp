@@ -335,6 +335,9 @@ TEST_F(Framework, MaximizedAndFullScreenKeepTheRestoredPlace) {
     p->impl()->setWindowState(c.state);
     ASSERT_TRUE(pumpUntil([&] { return p->impl()->width() > 300; })) << c.name;
     QCoreApplication::processEvents();
+    // The restored-size message a drag's final move posts (a right click will do) changes nothing.
+    p->PostMessage({WM_SIZE, SIZE_RESTORED, 0});
+    QCoreApplication::processEvents();
     EXPECT_TRUE(p->Attr.X == 40 && p->Attr.Y == 30 && p->Attr.W == 300 && p->Attr.H == 200)
         << c.name << ": kept " << p->Attr.X << ", " << p->Attr.Y << ", " << p->Attr.W << " x " << p->Attr.H;
   }
