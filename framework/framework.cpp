@@ -180,6 +180,9 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view title, st
   QMessageBox box(icon, QString::fromUtf8(title.data(), qsizetype(title.size())),
                   QString::fromUtf8(text.data(), qsizetype(text.size())), buttons, widgetOf(owner));
   box.setEscapeButton(retryCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+  // As it stands: Qt would take a text with a tag in its first line (a path naming a folder
+  // "<b>x</b>") for rich text and show it changed.
+  box.setTextFormat(Qt::PlainText);
   switch (box.exec()) {
     case QMessageBox::Retry:
       return IDRETRY;

@@ -833,6 +833,18 @@ TEST_F(Framework, MessageBoxShowsIconAndButtonsAndReturnsTheAnswer) {
     EXPECT_EQ(buttons, c.buttons) << c.name;
     EXPECT_TRUE(modalToOwner) << c.name;
   }
+
+  // A text that looks like markup (a path through a folder named "<b>x</b>") is shown as it stands.
+  Qt::TextFormat format = Qt::AutoText;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    format = box->textFormat();
+    box->button(QMessageBox::Ok)->click();
+  });
+  MessageBox(p, "The settings could not be saved to /tmp/<b>x</b>/UmbrixWin.ini: not a regular file.",
+             "UmbrixWin", MB_OK | MB_ICONSTOP);
+  EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST_F(Framework, TimersKeepTickingInANestedLoop) {
