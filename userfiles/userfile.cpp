@@ -147,9 +147,10 @@ std::string homeFolder() {
 
 std::string resolveLinks(const std::string& path, std::string& reason) {
   std::string p = path;
-  for (int depth = 0; depth < 40; ++depth) {  // the kernel's own limit
+  for (int depth = 0; depth <= 40; ++depth) {  // 40 links followed, the kernel's own limit
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (depth == 40) break;  // a 41st link
     std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
     const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
     if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {

@@ -446,6 +446,37 @@ TEST_F(UserFile, WhatIsNotARegularTextFileIsNeitherReadNorReplaced) {
   }
 }
 
+// A chain of links is followed as far as the kernel follows one, 40 links: a profile the clock
+// can read through them is saved through them too, and a 41st link stops the read and the Save
+// alike.
+TEST_F(UserFile, AChainOfLinksIsFollowedAsFarAsTheKernelGoes) {
+  seed("[UmbrixWin]\nX=100\n");
+  fs::path prev = file().filename();
+  for (int n = 1; n <= 41; ++n) {
+    const fs::path link = dir_ / ("link" + std::to_string(n));
+    fs::create_symlink(prev, link);
+    prev = link.filename();
+  }
+  const struct {
+    int links;
+    bool followed;
+  } cases[] = {{40, true}, {41, false}};
+  const IniEntry x{"UmbrixWin", "X", "7"};
+  for (const auto& c : cases) {
+    const std::string start = (dir_ / ("link" + std::to_string(c.links))).string();
+    const userfiles::TextFile read = userfiles::readTextFile(start);
+    const userfiles::EditResult r = editIniFile(start, {&x, 1});
+    if (c.followed) {
+      EXPECT_TRUE(read.exists) << c.links << " links: " << read.problem;
+      EXPECT_TRUE(r.ok) << c.links << " links: " << r.reason;
+      EXPECT_EQ(slurp(file()), "[UmbrixWin]\nX=7\n") << c.links << " links";
+    } else {
+      EXPECT_EQ(read.problem, "too many levels of symbolic links") << c.links << " links";
+      EXPECT_EQ(r.reason, "too many levels of symbolic links") << c.links << " links";
+    }
+  }
+}
+
 // The bound holds to the byte, by the size stat gives and by what is read when stat tells no size
 // (a procfs file here, as a file that grows after it was looked at): more than the bound is too
 // large, never a file cut short or no file at all; a read that fails gives the system's reason, so
