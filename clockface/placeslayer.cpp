@@ -17,8 +17,9 @@ namespace clockface {
 
 namespace {
 
-// Points drawn along each path: a vertex every 1 to 2 degrees of arc, far below a pixel's
-// worth of chord error at any usual map size.
+// Points drawn along each path: a vertex at most a degree of arc from the next (the short path
+// is at most half a turn, the long one less than a whole turn), far below a pixel's worth of
+// chord error at any usual map size.
 constexpr int kShortPathSteps = 180;
 constexpr int kLongPathSteps = 360;
 constexpr int kLabelPad = 2;                // pixels between a label's border and its text

@@ -35,7 +35,8 @@ std::vector<GeoPoint> shortPathPoints(GeoPoint a, GeoPoint b, int n);
 // n + 1 points (n >= 4) along the long path, from A to B: the geodesic leaving A at the long
 // bearing, followed for three quarters of the long distance, then the geodesic from there to
 // B (a geodesic continued does not in general come back through B exactly; the last quarter
-// closes the gap, which is under a few kilometres, without a kink one could see on a map).
+// closes the gap, which reaches some 70 km, with a bend of under a degree where it starts, no
+// kink one could see on a map).
 std::vector<GeoPoint> longPathPoints(GeoPoint a, GeoPoint b, int n);
 
 // A path cut where it crosses the antimeridian, for drawing on a map from -180 to 180 degrees:

@@ -36,7 +36,7 @@ void sunGcrs(const Epoch& e, double p[3], double* distanceAu) {
   double pvh[2][3], pvb[2][3];  // Earth heliocentric and barycentric, au and au/day
   eraEpv00(e.tta, e.ttb, pvh, pvb);
   // Geometric geocentric Sun, then the Sun's barycentric motion over the light time
-  // (about 6000 km, 0.008 arcsec; the Earth's own motion is the aberration below).
+  // (at most about 8 km, 0.01 arcsec; the Earth's own motion is the aberration below).
   double geo[3], sunVel[3];
   eraSxp(-1.0, pvh[0], geo);
   eraPmp(pvb[1], pvh[1], sunVel);
