@@ -92,7 +92,7 @@ std::string_view withoutBom(std::string_view text) {
   return text;
 }
 
-// The value part of a key line as the INI syntax gives it (see profile.h), and whether a ','
+// The value part of a key line as the INI syntax gives it (see ini.h), and whether a ','
 // outside quotes makes it a list.
 struct IniValue {
   std::string_view text;
