@@ -75,8 +75,9 @@ class FileLock {
  public:
   // Tries for up to timeout; locked() tells whether it was had, problem() why not: "the lock file
   // PATH is held by another program (process N)" (without the process when the file names none),
-  // "the lock file PATH is not a regular file" (then it is not opened), or "the lock file PATH
-  // cannot be made: REASON".
+  // "the lock file PATH is not a regular file" (then it is not opened), "the lock file PATH
+  // cannot be made: REASON", or "the lock file PATH cannot be locked: REASON" (flock refused for
+  // another cause than another holder).
   FileLock(std::string lockPath, std::chrono::milliseconds timeout);
   ~FileLock();
   FileLock(const FileLock&) = delete;
