@@ -22,10 +22,13 @@ std::optional<ZoneTime> zoneTime(QStringView zone, const QDateTime& instant) {
 QString isoLocalTime(const ZoneTime& t) {
   const int offset = std::abs(t.utcOffsetS);
   const QChar sign = t.utcOffsetS < 0 ? u'-' : u'+';
-  return t.local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + sign +
-         QStringLiteral("%1:%2")
-             .arg(offset / 3600, 2, 10, QChar(u'0'))
-             .arg(offset / 60 % 60, 2, 10, QChar(u'0'));
+  QString iso = t.local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + sign +
+                QStringLiteral("%1:%2")
+                    .arg(offset / 3600, 2, 10, QChar(u'0'))
+                    .arg(offset / 60 % 60, 2, 10, QChar(u'0'));
+  // An offset cut to its minutes would move the instant the time names by its seconds.
+  if (offset % 60 != 0) iso += QStringLiteral(":%1").arg(offset % 60, 2, 10, QChar(u'0'));
+  return iso;
 }
 
 }  // namespace places

@@ -24,7 +24,9 @@ struct ZoneTime {
 std::optional<ZoneTime> zoneTime(QStringView zone, const QDateTime& instant);
 
 // ISO 8601 local time with a numeric offset, to the second: "2026-06-21T14:00:00+02:00"
-// ("+00:00" rather than "Z" at offset 0, so that a reader always finds the offset).
+// ("+00:00" rather than "Z" at offset 0, so that a reader always finds the offset). An offset
+// that is not whole minutes (Africa/Monrovia's -00:44:30 until 1972) is written with its
+// seconds, "1970-06-01T11:15:30-00:44:30", so that the text still names the instant.
 QString isoLocalTime(const ZoneTime& t);
 
 }  // namespace places

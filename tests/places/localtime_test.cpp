@@ -25,6 +25,8 @@ TEST(ZoneTime, OffsetAbbreviationAndDaylightSaving) {
       {"Etc/GMT-2", "2026-06-21T12:00:00Z", 7200, "+02", false, "2026-06-21T14:00:00+02:00"},
       {"Etc/GMT+10", "2026-06-21T12:00:00Z", -36000, "-10", false, "2026-06-21T02:00:00-10:00"},
       {"Etc/GMT", "2026-06-21T12:00:00Z", 0, "GMT", false, "2026-06-21T12:00:00+00:00"},
+      // An offset of minutes and seconds keeps its seconds: -00:44 would name 11:59:30 UTC.
+      {"Africa/Monrovia", "1970-06-01T12:00:00Z", -2670, "MMT", false, "1970-06-01T11:15:30-00:44:30"},
   };
   for (const auto& c : cases) {
     const QDateTime instant = QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODate);
