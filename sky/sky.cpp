@@ -19,7 +19,8 @@ Epoch epochAt(double utc) {
   e.ut1b = (utc - day * ERFA_DAYSEC) / ERFA_DAYSEC;
   double tai1 = 0, tai2 = 0;
   if (eraUtctai(e.ut1a, e.ut1b, &tai1, &tai2) < 0) {
-    // Years ERFA rejects (before -4799): no leap-second offset.
+    // Years ERFA rejects (before -4799, or from Julian date 1e9, in the year 2733194, on):
+    // no leap-second offset.
     tai1 = e.ut1a;
     tai2 = e.ut1b;
   }
