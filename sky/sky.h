@@ -11,7 +11,8 @@
 //   - An instant is UTC in seconds since 1970-01-01 00:00:00, leap seconds not counted (POSIX
 //     time), as a double so that it can hold fractions. TT is UTC + (TAI - UTC) + 32.184 s from
 //     ERFA's leap-second table (the last offset is kept after its last entry); UT1 is taken as
-//     UTC (|UT1 - UTC| < 0.9 s). Meant for 1960 to 2200; ERFA's Moon is fitted to 1900-2100.
+//     UTC (|UT1 - UTC| < 0.9 s). Meant for 1960 to 2200; ERFA's Moon is checked against
+//     ELP/MPP02 over 1950-2100 only.
 //   - Angles are degrees. Right ascension is in [0, 360), longitude east-positive in
 //     (-180, 180], azimuth from north through east in [0, 360).
 //   - "Apparent of date": referred to the true equator and equinox of date.
@@ -69,8 +70,9 @@ SunPlace sunPlace(double utc);
 
 // The Moon's apparent geocentric place, true equator and equinox of date.
 //   utc  instant, seconds since 1970
-// ERFA's Moon (eraMoon98, a truncation of ELP/MPP02), corrected for light time and without
-// annual aberration (the Moon shares the Earth's motion round the Sun), rotated as above.
+// ERFA's Moon (eraMoon98, Meeus's 1998 series: within 18 arcsec of ELP/MPP02 over 1950-2100),
+// corrected for light time and without annual aberration (the Moon shares the Earth's motion
+// round the Sun), rotated as above.
 MoonPlace moonPlace(double utc);
 
 // The Moon's apparent topocentric place for an observer at height 0 on the WGS84 ellipsoid,
