@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSessionManager>
 #include <string>
 
 #if defined(__GLIBC__)
@@ -63,6 +64,15 @@ TApplication::TApplication(const char* name, int argc, char** argv, int showComm
   // Hidden windows and message boxes come and go before the main window shows; only the
   // main window's destruction ends the loop.
   QApplication::setQuitOnLastWindowClosed(false);
+#if QT_CONFIG(sessionmanager)
+  // A session manager (XSMP) that saves the session at logout is asked not to start the program
+  // again at the next login. Qt's restart command is the program's name and "-session ID", which
+  // the command line refuses as an unknown option; the way to start at login is the autostart
+  // entry, and a restored copy beside it would be a second window.
+  const auto noRestart = [](QSessionManager& m) { m.setRestartHint(QSessionManager::RestartNever); };
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, noRestart);
+  QObject::connect(qApp, &QGuiApplication::saveStateRequest, qApp, noRestart);
+#endif
   if (!name_.empty()) QCoreApplication::setApplicationName(QString::fromStdString(name_));
   latestApplication = this;
 }

@@ -14,6 +14,8 @@ if [ "${1:-run}" = test ]; then
   need+=(openbox icewm wmctrl)
   # libfaketime: an end-to-end test holds the clock still at chosen instants (skipped without it).
   need+=(libfaketime)
+  # libsm-dev: the logout test plays a session manager (XSMP) on libSM (skipped without it).
+  need+=(libsm-dev)
   # The package and icon checks: lintian, the hicolor theme's list of folders, SVG drawing.
   need+=(lintian hicolor-icon-theme qt6-svg-dev)
   # Node.js and npm regenerate the coastline bitmap and polygons and the places data in checks

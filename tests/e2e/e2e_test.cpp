@@ -16,11 +16,17 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 #include <string>
+#include <thread>
 
 #include "bitmaps/bitmaps.h"
+#if defined(UMBRIX_E2E_XSMP)
+#include "session_manager.h"
+#endif
 
 namespace {
 
@@ -977,4 +983,60 @@ TEST(UnderAWindowManager, AMonitorRemovedUnderTheWindowBringsItOntoAScreen) {
   if (qEnvironmentVariableIsEmpty("UMBRIX_E2E_WM"))
     GTEST_SKIP() << "needs a window manager (run_e2e.sh --wm)";
   removedMonitorBringsTheWindowBack();
+}
+
+// A logout from a desktop's session manager (XSMP), with the clock idle and with About open: the
+// clock answers the save at once without asking the user anything, asks not to be started again
+// at the next login (the autostart entry starts it; a restored copy would be a second clock, and
+// Qt's restart command "-session ID" is no option of its), and ends with status 0 at Die,
+// writing nothing.
+TEST(EndToEnd, ALogoutEndsTheClockAtOnceAndItIsNotRestoredAtTheNextLogin) {
+#if !defined(UMBRIX_E2E_XSMP)
+  GTEST_SKIP() << "built without libSM's headers (libsm-dev)";
+#else
+  for (const bool about : {false, true}) {
+    SCOPED_TRACE(about ? "About open" : "idle");
+    SessionManager sm;
+    ASSERT_EQ(sm.error(), "");
+    QTemporaryDir config;
+    // The session manager answers while the clock starts: Qt's connection to it waits for the reply.
+    std::atomic<bool> started{false};
+    std::thread serve([&] { sm.runUntil([&] { return started.load(); }, 60); });
+    Clock clock(config.path(),
+                {"SESSION_MANAGER=" + QString::fromStdString(sm.address()),
+                 "ICEAUTHORITY=" + config.filePath("no-ICEauthority")},
+                true);
+    started = true;
+    serve.join();
+    ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+    ASSERT_TRUE(sm.runUntil([&] { return !sm.clients().empty() && sm.clients()[0].registered; }, 10))
+        << "the clock did not register with the session manager";
+    if (about) {
+      clock.menu(200, 100, {"Down", "Return"});
+      ASSERT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << "About open";
+    }
+    QElapsedTimer logout;
+    logout.start();
+    sm.saveYourselfForLogout();
+    EXPECT_TRUE(sm.runUntil([&] { return sm.clients()[0].saveDone; }, 5)) << "no SaveYourselfDone in 5 s";
+    const SessionManager::Client& c = sm.clients()[0];
+    EXPECT_TRUE(c.saveSucceeded);
+    EXPECT_EQ(c.interactRequests, 0) << "the clock asked to interact with the user";
+    EXPECT_EQ(c.restartStyleHint, SessionManager::kRestartNever)
+        << "restart command: "
+        << std::accumulate(c.restartCommand.begin(), c.restartCommand.end(), std::string(),
+                           [](std::string all, const std::string& word) { return all + " " + word; });
+    sm.die();
+    EXPECT_TRUE(sm.runUntil([&] { return sm.clients()[0].closed; }, 5))
+        << "the connection is open 5 s after Die";
+    ASSERT_TRUE(clock.process().waitForFinished(5000)) << "the clock still runs after Die";
+    EXPECT_LT(logout.elapsed(), 3000) << "ms from SaveYourself to the end";
+    EXPECT_EQ(clock.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(clock.process().exitCode(), 0);
+    EXPECT_FALSE(clock.errors().contains("umbrixwin")) << clock.errors().toStdString();
+    const QStringList left =
+        QDir(config.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << "left in the configuration folder: " << left.join(' ').toStdString();
+  }
+#endif
 }
