@@ -60,9 +60,15 @@ class HeldSignals {
 
   // True when a signal was taken within `wait` (zero: only one already there).
   bool take(std::chrono::milliseconds wait) {
-    const auto ms = std::max<std::int64_t>(0, wait.count());
-    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1'000'000)};
+    // The end on steady_clock: CLOCK_MONOTONIC, the clock of sigtimedwait's timeout (it stands
+    // still while the machine sleeps). A stop and SIGCONT end sigtimedwait early with EINTR, and
+    // it leaves its timeout unchanged: the wait goes on for what is left, not for all of it again.
+    const auto end = std::chrono::steady_clock::now() + std::max(wait, std::chrono::milliseconds(0));
     for (;;) {
+      const std::int64_t ns = std::max<std::int64_t>(
+          0, std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now())
+                 .count());
+      timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
       const int sig = sigtimedwait(&set_, nullptr, &ts);
       if (sig > 0) return true;
       if (errno != EINTR) return false;  // EAGAIN: the time is up

@@ -632,6 +632,54 @@ TEST(WatchFile, RenewsOnTheWallClocksWholePeriods) {
     EXPECT_LT(phases[k], 400) << "picture " << k << " drawn " << phases[k] << " ms into its second";
 }
 
+// A watch stopped (SIGSTOP: a frozen session, Ctrl-Z) over a whole period and continued draws
+// its picture at once, for the boundary it missed; it does not wait the whole of the wait it was
+// in when it stopped over again.
+TEST(WatchFile, AWatchContinuedAfterAStopPastTheBoundaryDrawsAtOnce) {
+  QTemporaryDir dir;
+  int report[2] = {-1, -1};
+  ASSERT_EQ(::pipe(report), 0);
+  const auto wallMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  constexpr std::int64_t kPeriod = 2000;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Started just after a boundary, so that the wait after the first picture is nearly a period.
+    while (wallMs() % kPeriod > 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::string error;
+    std::int64_t calls = 0;
+    const int status =
+        render::watchFile((dir.path() + "/w.png").toStdString(), std::chrono::milliseconds(kPeriod),
+                          [](std::int64_t when) { return stripe(when); },
+                          [&] {
+                            const std::int64_t at = wallMs();
+                            (void)!::write(report[1], &at, sizeof at);
+                            return ++calls;
+                          },
+                          &error);
+    std::_Exit(status);
+  }
+  ::close(report[1]);
+  std::int64_t first = 0, second = 0;
+  ASSERT_EQ(::read(report[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the wait
+  ::kill(pid, SIGSTOP);
+  // Continued half a period after the next boundary.
+  const std::int64_t boundary = first - first % kPeriod + kPeriod;
+  std::this_thread::sleep_for(std::chrono::milliseconds(boundary + kPeriod / 4 - wallMs()));
+  const std::int64_t continued = wallMs();
+  ::kill(pid, SIGCONT);
+  const ssize_t got = ::read(report[0], &second, sizeof second);
+  ::kill(pid, SIGTERM);
+  ::close(report[0]);
+  EXPECT_EQ(exitStatusOf(pid), 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof second));
+  EXPECT_LT(second - continued, 700) << "ms from SIGCONT to the next picture";
+}
+
 TEST(WatchFile, AnUnchangedPictureIsWrittenAgainOnlyWhenTheFileWentAway) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/still.png").toStdString();
