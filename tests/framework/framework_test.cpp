@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -258,6 +259,15 @@ TEST_F(Framework, OuterAndClientRectanglesAndTheDrawnFrame) {
   EXPECT_EQ(shot.pixelColor(frame + 50, frame + 50), QColor(Qt::green));
   EXPECT_NE(shot.pixelColor(frame - 1, frame + 50), QColor(Qt::green)) << "frame column";
   EXPECT_NE(shot.pixelColor(0, 0), QColor(Qt::red)) << "frame corner";
+  // Every pixel of the frame: the outermost ring dark grey, the three inside it light grey.
+  int wrong = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const int ring = std::min({x, y, shot.width() - 1 - x, shot.height() - 1 - y});
+      if (ring >= frame) continue;
+      wrong += shot.pixel(x, y) != (ring == 0 ? 0xFF404040u : 0xFFC0C0C0u) ? 1 : 0;
+    }
+  EXPECT_EQ(wrong, 0) << "frame pixels of another colour";
 }
 
 TEST_F(Framework, DrawingOnTheClientSurfaceShowsWhenItIsReleased) {
@@ -318,16 +328,26 @@ TEST_F(Framework, MaximizedAndFullScreenKeepTheRestoredPlace) {
     const char* name;
     Qt::WindowState state;
     bool geometryFirst;
+    QRect restored;  // moved and resized there before, when not the window's first place
   } cases[] = {
-      {"maximized, state first", Qt::WindowMaximized, false},
-      {"maximized, geometry first", Qt::WindowMaximized, true},
-      {"full screen, state first", Qt::WindowFullScreen, false},
-      {"full screen, geometry first", Qt::WindowFullScreen, true},
+      {"maximized, state first", Qt::WindowMaximized, false, {40, 30, 300, 200}},
+      {"maximized, geometry first", Qt::WindowMaximized, true, {40, 30, 300, 200}},
+      {"full screen, state first", Qt::WindowFullScreen, false, {40, 30, 300, 200}},
+      {"full screen, geometry first", Qt::WindowFullScreen, true, {40, 30, 300, 200}},
+      {"maximized after a move and a resize", Qt::WindowMaximized, false, {60, 50, 320, 210}},
+      {"maximized after a move alone", Qt::WindowMaximized, false, {70, 35, 300, 200}},
   };
   for (const auto& c : cases) {
     Probe* p = shown();
     ASSERT_TRUE(pumpUntil([&] { return p->Attr.X == 40 && p->Attr.W == 300; })) << c.name;
     QCoreApplication::processEvents();
+    const QRect r = c.restored;
+    if (r != QRect(40, 30, 300, 200)) {
+      p->impl()->setGeometry(r);
+      ASSERT_TRUE(pumpUntil([&] { return QRect(p->Attr.X, p->Attr.Y, p->Attr.W, p->Attr.H) == r; }))
+          << c.name;
+      QCoreApplication::processEvents();
+    }
     if (c.geometryFirst) {
       p->impl()->setGeometry(0, 0, 800, 600);  // its events, with nothing posted handled in between
       ASSERT_EQ(p->Attr.W, 800) << c.name << ": the resize came at once";
@@ -338,7 +358,7 @@ TEST_F(Framework, MaximizedAndFullScreenKeepTheRestoredPlace) {
     // The restored-size message a drag's final move posts (a right click will do) changes nothing.
     p->PostMessage({WM_SIZE, SIZE_RESTORED, 0});
     QCoreApplication::processEvents();
-    EXPECT_TRUE(p->Attr.X == 40 && p->Attr.Y == 30 && p->Attr.W == 300 && p->Attr.H == 200)
+    EXPECT_TRUE(p->Attr.X == r.x() && p->Attr.Y == r.y() && p->Attr.W == r.width() && p->Attr.H == r.height())
         << c.name << ": kept " << p->Attr.X << ", " << p->Attr.Y << ", " << p->Attr.W << " x " << p->Attr.H;
   }
 }
@@ -420,9 +440,14 @@ TEST_F(Framework, RunShowsTheMainWindowAndReturnsZeroWhenItCloses) {
   });
   QTimer watchdog;  // a broken loop fails the test instead of hanging it
   watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  bool hung = false;
+  QObject::connect(&watchdog, &QTimer::timeout, [&hung] {
+    hung = true;
+    QCoreApplication::exit(99);
+  });
   watchdog.start(5000);
   EXPECT_EQ(app.Run(), 0);
+  EXPECT_FALSE(hung) << "the loop went on after the main window had gone";
   EXPECT_EQ(app.Status, 0);
   EXPECT_FALSE(journal.visibleInSetup);
   EXPECT_TRUE(visibleInLoop);
@@ -639,6 +664,32 @@ TEST_F(Framework, TheFrameShowsSizingCursorsAndTheClientTheClassCursor) {
   }
 }
 
+// Where each hit area ends, pixel for pixel, on the 300 x 200 window: the frame is 4 pixels on
+// each side (3 and 296 are frame, 4 and 295 client), and a corner reaches 16 pixels along both
+// edges that meet there (15 and 284 are corner, 16 and 283 edge).
+TEST_F(Framework, EachFrameHitAreaEndsAtItsLastPixel) {
+  Probe* p = shown();
+  QWidget* w = p->impl();
+  ASSERT_EQ(w->size(), QSize(300, 200));
+  const struct {
+    QPoint at;
+    Qt::CursorShape want;
+  } cases[] = {
+      {{3, 100}, Qt::SizeHorCursor},    {{4, 100}, Qt::ArrowCursor},       {{296, 100}, Qt::SizeHorCursor},
+      {{295, 100}, Qt::ArrowCursor},    {{150, 3}, Qt::SizeVerCursor},     {{150, 4}, Qt::ArrowCursor},
+      {{150, 196}, Qt::SizeVerCursor},  {{150, 195}, Qt::ArrowCursor},     {{15, 1}, Qt::SizeFDiagCursor},
+      {{16, 1}, Qt::SizeVerCursor},     {{284, 1}, Qt::SizeBDiagCursor},   {{283, 1}, Qt::SizeVerCursor},
+      {{15, 198}, Qt::SizeBDiagCursor}, {{284, 198}, Qt::SizeFDiagCursor}, {{1, 15}, Qt::SizeFDiagCursor},
+      {{1, 16}, Qt::SizeHorCursor},     {{1, 184}, Qt::SizeBDiagCursor},   {{1, 183}, Qt::SizeHorCursor},
+      {{298, 15}, Qt::SizeBDiagCursor}, {{298, 16}, Qt::SizeHorCursor},    {{298, 184}, Qt::SizeFDiagCursor},
+      {{298, 183}, Qt::SizeHorCursor},
+  };
+  for (const auto& c : cases) {
+    QTest::mouseMove(w, c.at);
+    EXPECT_EQ(w->cursor().shape(), c.want) << "at (" << c.at.x() << ", " << c.at.y() << ")";
+  }
+}
+
 TEST_F(Framework, PointerPositionsStayRightWhileTheWindowMovesUnderThePointer) {
   // A drag moves the window between the pointer event and its handling; the client position
   // must come from the pointer's screen position, not from coordinates relative to where the
@@ -739,18 +790,22 @@ TEST_F(Framework, PopupMenuShowsTheItemsAtThePoint) {
   menu.AppendItem(101, "About");
   menu.AppendItem(111, "Show Time");
   menu.AppendItem(199, "Exit");
+  menu.AppendCheckItem(201, "Twilight", true);
+  menu.AppendCheckItem(202, "Crisp Map", false);
   QStringList texts;
   QPoint at;
   QTimer::singleShot(50, [&] {
     auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (m == nullptr) return;
     at = m->pos();
-    for (QAction* a : m->actions()) texts << a->text();
+    // A check item shows its mark, ticked or not.
+    for (QAction* a : m->actions())
+      texts << a->text() + (!a->isCheckable() ? "" : a->isChecked() ? " [x]" : " [ ]");
     m->setActiveAction(m->actions().at(1));
     QTest::keyClick(m, Qt::Key_Return);
   });
   menu.Track({150, 160}, p);
-  EXPECT_EQ(texts, (QStringList{"About", "Show Time", "Exit"}));
+  EXPECT_EQ(texts, (QStringList{"About", "Show Time", "Exit", "Twilight [x]", "Crisp Map [ ]"}));
   EXPECT_EQ(at, QPoint(150, 160));
   ASSERT_FALSE(journal.calls.empty());
   EXPECT_EQ(journal.calls.back(), "command 111");
