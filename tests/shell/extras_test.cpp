@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QToolTip>
 #include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/window_p.h"
 #include "places/place.h"
 #include "resources/resources.h"
 #include "shell/commandline.h"
@@ -277,9 +279,11 @@ TEST_F(ExtrasWindow, ChoosingAnItemSwitchesItAndSaveKeepsItInItsOwnSection) {
   std::size_t onTop = 0;
   while (onTop < extraSwitches().size() && std::string(extraSwitches()[onTop].key) != "OnTop") ++onTop;
   ASSERT_LT(onTop, extraSwitches().size());
+  EXPECT_FALSE(w.impl()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   answer() = extraSwitches()[onTop].command;
   send(w, platform::WM_MBUTTONDOWN);
   EXPECT_TRUE(w.extras().onTop);
+  EXPECT_TRUE(w.impl()->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the window asks to stay on top";
   answer() = 0;
   send(w, platform::WM_MBUTTONDOWN);
   EXPECT_TRUE(menus().back()[onTop].checked) << "the item shows its state";
@@ -376,6 +380,11 @@ TEST_F(ExtrasWindow, SavedPlacesThatNoLongerResolveAreLeftOutAndKept) {
   ASSERT_TRUE(w.placesScene().dx.has_value());
   EXPECT_EQ(w.placesScene().dx->name.toStdString(), "Tokyo");
   EXPECT_TRUE(w.placesScene().cities.empty());
+  testing::internal::CaptureStderr();
+  answer() = 222;  // City Clocks off and on again: the places are resolved afresh each time
+  send(w, platform::WM_MBUTTONDOWN);
+  send(w, platform::WM_MBUTTONDOWN);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "each is told once, not at every change";
 
   static int boxes = 0;
   platform::testhooks::messageBoxAnswer = [](std::string_view, std::string_view, std::uint32_t) {
@@ -406,19 +415,30 @@ TEST_F(ExtrasWindow, TheHoverTipComesAfterTheRestFollowsAndGoes) {
   on.hoverTip = true;
   TUmbrixWindow w("UmbrixWin", on);
   ASSERT_TRUE(w.Create());
+  w.Show(platform::SW_SHOWNORMAL);
   Message move{platform::WM_MOUSEMOVE, 0, platform::makeLParam(558, 72)};  // near the Amur, 96 km from Fuyuan
   w.Dispatch(move);
   EXPECT_TRUE(w.hoverTip().empty()) << "not before the pointer has rested";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.hoverTip().empty(); }, 3000));
   EXPECT_EQ(w.hoverTip().rfind("49.22° N, 134.16° E\nFuyuan CN, 96 km\nAsia/Vladivostok: ", 0), 0u)
       << w.hoverTip();
+  EXPECT_TRUE(QToolTip::isVisible()) << "the tip is on the screen";
+  EXPECT_EQ(QToolTip::text().toStdString(), w.hoverTip());
   Message next{platform::WM_MOUSEMOVE, 0, platform::makeLParam(100, 160)};  // the Pacific
   w.Dispatch(next);
   EXPECT_EQ(w.hoverTip().rfind("0.28° S, 123.47° W\nEtc/GMT+8: ", 0), 0u)
       << "it follows the pointer: " << w.hoverTip();
+  Message band{platform::WM_MOUSEMOVE, 0, platform::makeLParam(100, 320)};  // the band's first row
+  w.Dispatch(band);
+  EXPECT_TRUE(w.hoverTip().empty()) << "no tip over the band";
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "the tip went with it";
+  w.Dispatch(next);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.hoverTip().empty(); }, 3000));
   Message leave{platform::WM_MOUSELEAVE, 0, 0};
   w.Dispatch(leave);
   EXPECT_TRUE(w.hoverTip().empty());
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+      << "the tip went when the pointer left";
 }
 
 TEST_F(ExtrasWindow, WithoutTheSwitchNoHoverTip) {
@@ -442,15 +462,29 @@ TEST_F(ExtrasWindow, CityClocksTurnOnTheMinuteBetweenMapUpdates) {
   Extras on;
   on.cityClocks = true;
   on.cities = "London";
-  TUmbrixWindow w("UmbrixWin", on);
+  struct Counting : TUmbrixWindow {
+    using TUmbrixWindow::TUmbrixWindow;
+    void DrawImage(platform::Surface& dc) override {
+      ++maps;
+      TUmbrixWindow::DrawImage(dc);
+    }
+    int maps = 0;
+  } w("UmbrixWin", on);
   ASSERT_TRUE(w.Create());
   Message tick{platform::WM_TIMER, 1, 0};
   w.Dispatch(tick);  // the first tick updates the map, and the clocks with it
   const QImage at1200 = clientPixels(w);
-  fakeNow += 40;  // 12:01:10, before the map's next update 100 ticks on
+  w.maps = 0;
+  fakeNow += 20;  // 12:00:50: the same minute
+  w.Dispatch(tick);
+  w.Dispatch(tick);
+  EXPECT_EQ(w.maps, 0) << "no map drawn within the minute";
+  fakeNow += 20;  // 12:01:10, before the map's next update 100 ticks on
   w.Dispatch(tick);
   const QImage at1201 = clientPixels(w);
+  w.Dispatch(tick);
   shelltesthooks::readClock = &updTime;
+  EXPECT_EQ(w.maps, 1) << "one map drawn for the new minute";
   const QRect map(0, 0, 640, 320);
   EXPECT_NE(at1201.copy(map), at1200.copy(map)) << "London's label turned to 13:01";
 }

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -579,6 +580,45 @@ TEST_F(WindowTest, AssistiveTechnologyReadsTheTimeLineEachSecond) {
   }
 }
 
+// What a window on the screen shows anew: at a new second the band's rows alone, at the same
+// second nothing, at Hide Time the whole client; after the map update the pointer over the
+// window is the arrow again.
+TEST_F(WindowTest, WhatIsDrawnIsShownAtOnceAndTheMapUpdateGivesTheArrowBack) {
+  Window& w = open();
+  w.Show(platform::SW_SHOWNORMAL);
+  QWidget* widget = widgetOf(w);
+  ASSERT_NE(widget, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+  w.tick();  // the first tick updates the map, with the hourglass showing meanwhile
+  QApplication::processEvents();
+  EXPECT_EQ(widget->cursor().shape(), Qt::ArrowCursor) << "the window's own cursor after the map update";
+
+  struct PaintLog : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } log;
+  widget->installEventFilter(&log);
+  const int band = Probe::bandHeight(w);
+  const QPoint bandMiddle(frameX() + 320, frameY() + 320 + band / 2),
+      mapMiddle(frameX() + 320, frameY() + 160);
+  w.tick();
+  QApplication::processEvents();
+  EXPECT_TRUE(log.painted.isEmpty()) << "the same second shows nothing anew";
+  fakeNow += 1;
+  w.tick();
+  QApplication::processEvents();
+  EXPECT_TRUE(log.painted.contains(bandMiddle)) << "the new second is shown";
+  EXPECT_FALSE(log.painted.contains(mapMiddle)) << "the map is not shown again for it";
+  log.painted = {};
+  w.command(CM_SHOWTIME);  // Hide Time: the map is drawn over the band's rows and shown at once
+  QApplication::processEvents();
+  EXPECT_TRUE(log.painted.contains(bandMiddle) && log.painted.contains(mapMiddle)) << "Hide Time";
+  widget->removeEventFilter(&log);
+}
+
 // ---- The right-button drag -----------------------------------------------------------------------
 
 TEST_F(WindowTest, RightDragMovesTheWindowByThePointersTravel) {
@@ -662,6 +702,34 @@ TEST_F(WindowTest, FailedPositioningShowsItsBoxAndLeavesTheWindow) {
     EXPECT_EQ(describe(w.GetWindowRect()),
               describe({start.left + 5, start.top + 5, start.right + 5, start.bottom + 5}))
         << c.name << ": the drag goes on";
+  }
+}
+
+// A change of the screens (one unplugged) brings a window left on no screen back to the default
+// place, and leaves one still on a screen where it is.
+TEST_F(WindowTest, ADisplayChangeBringsAWindowOnNoScreenBack) {
+  struct Case {
+    const char* name;
+    int x, y;          // where the window is when the screens change
+    int wantX, wantY;  // where it is afterwards
+  };
+  const Case cases[] = {
+      {"still on the screen", 150, 120, 150, 120},
+      {"right of every screen", 5000, 100, 100, 100},
+      {"below every screen", 100, 5000, 100, 100},
+  };
+  for (const Case& c : cases) {
+    Window& w = open();
+    w.Show(platform::SW_SHOWNORMAL);
+    platform::DeferBatch* batch = platform::BeginDeferWindowPos(1);
+    batch = platform::DeferWindowPos(batch, &w, c.x, c.y, 0, 0, platform::SWP_NOSIZE);
+    ASSERT_TRUE(platform::EndDeferWindowPos(batch)) << c.name;
+    QApplication::processEvents();
+    ASSERT_EQ(w.GetWindowRect().left, c.x) << c.name;
+    w.send(platform::WM_DISPLAYCHANGE, 0, 0);
+    QApplication::processEvents();
+    const platform::Rect r = w.GetWindowRect();
+    EXPECT_TRUE(r.left == c.wantX && r.top == c.wantY) << c.name << ": at " << r.left << ", " << r.top;
   }
 }
 
