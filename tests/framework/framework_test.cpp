@@ -576,6 +576,9 @@ TEST_F(Framework, DraggingTheSizingFrameResizesTheWindow) {
       {"right edge near its bottom end is the corner", {298, 190}, {5, 5}, {40, 30, 305, 205}},
       {"bottom-right corner", {299, 199}, {-50, -20}, {40, 30, 250, 180}},
       {"cannot shrink past the frame", {298, 100}, {-1000, 0}, {40, 30, 9, 200}},
+      {"left edge: the right side stays", {1, 100}, {1000, 0}, {331, 30, 9, 200}},
+      {"top edge: the bottom side stays", {150, 1}, {0, 1000}, {40, 221, 300, 9}},
+      {"bottom edge: the top side stays", {150, 198}, {0, -1000}, {40, 30, 300, 9}},
   };
   for (const auto& c : cases) {
     journal = Journal{};
