@@ -297,6 +297,15 @@ TEST_F(ExtrasWindow, ChoosingAnItemSwitchesItAndSaveKeepsItInItsOwnSection) {
   EXPECT_EQ(classic.find("OnTop"), std::string::npos) << text;
 }
 
+// Always on Top from the command line (or the profile) holds from the start.
+TEST_F(ExtrasWindow, AlwaysOnTopGivenAtTheStartHoldsAtOnce) {
+  Extras on;
+  on.onTop = true;
+  TUmbrixWindow w("UmbrixWin", on);
+  ASSERT_TRUE(w.Create());
+  EXPECT_TRUE(w.impl()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 TEST_F(ExtrasWindow, SaveWithEveryExtraOffWritesNoExtrasSection) {
   TUmbrixWindow w("UmbrixWin");
   ASSERT_TRUE(w.Create());
