@@ -1,6 +1,8 @@
 // The sky's layers in the window, offscreen: twilight kept and brought up to date on the map
 // update, the Sun's and the Moon's markers over it, switched from the extras menu; with them
 // off the map is the classic one, pixel for pixel.
+#include "sky/sky.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -85,6 +87,22 @@ TEST_F(SkyWindow, MapUpdateRedrawsOnlyWhatChangedAndShowsAFreshPicture) {
     EXPECT_EQ(differing(got, want), 0) << c.name << ": differing pixels against a fresh window";
     EXPECT_GT(differing(first.copy(area), got), 0) << c.name << ": the picture moved";
   }
+}
+
+// The Moon's marker alone: the classic map with the Moon drawn at its sublunar point in the phase
+// of the instant, and nothing else changed.
+TEST_F(SkyWindow, TheMoonIsDrawnWhereItStandsInItsPhase) {
+  const std::int64_t t0 = 1782043200;  // 2026-06-21 12:00 UTC, the Moon near first quarter
+  fakeNow = t0;
+  Window plain(Extras{}, false);
+  plain.tick();
+  QImage want = plain.shown();
+  const QRect area = clockface::mapArea(want.width(), want.height(), true, clockface::unscaledBandHeight());
+  clockface::drawMoonMarker(want, area, sky::subLunarPoint(double(t0)), sky::moonPhase(double(t0)));
+  Window moon(sky(false, false, true), false);
+  moon.tick();
+  EXPECT_EQ(differing(moon.shown(), want), 0);
+  EXPECT_GT(differing(plain.shown(), want), 0) << "the marker is drawn";
 }
 
 // The places are drawn over the twilight: a map update with places shown leaves them whole,
