@@ -148,6 +148,48 @@ TEST(RenderOutput, AStandardOutputThatFailsIsReported) {
   }
 }
 
+// A name of a descriptor the shell opened goes to that very descriptor, as the shell set it up:
+// appended to after what a file held (>>), and nothing on standard output.
+TEST(RenderOutput, ADescriptorByNameIsWrittenAsTheShellOpenedIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QStringList at{"--at", "@1782043200"};
+  const Outcome plain = run(at + QStringList{"-o", "-"});
+  ASSERT_EQ(plain.status, 0) << plain.err.toStdString();
+  ASSERT_TRUE(plain.out.startsWith("\x89PNG"));
+  // Whole to its last byte: the end chunk's fixed CRC.
+  ASSERT_TRUE(plain.out.endsWith(QByteArray("IEND\xae\x42\x60\x82", 8)));
+  const struct {
+    const char* output;    // -o's value
+    const char* redirect;  // the shell's, onto "$F"
+  } cases[] = {
+      {"/dev/stderr", "2>>\"$F\""},
+      {"/dev/fd/3", "3>>\"$F\""},
+      {"/proc/self/fd/3", "3>>\"$F\""},
+      {"/dev/fd/4", "4>>\"$F\" 3>/dev/null"},
+  };
+  for (const auto& c : cases) {
+    const QString file = dir.path() + "/out";
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    before.write("kept\n");
+    before.close();
+    QProcess p;
+    QProcessEnvironment env = rendererEnvironment();
+    env.insert("F", file);
+    p.setProcessEnvironment(env);
+    p.start("/bin/sh", QStringList{"-c", QString("exec \"$0\" \"$@\" ") + c.redirect, UMBRIXWIN_RENDER} + at +
+                           QStringList{"-o", c.output});
+    const Outcome r = finish(p);
+    ASSERT_FALSE(r.crashed) << c.output;
+    EXPECT_EQ(r.status, 0) << c.output << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << c.output;
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == "kept\n" + plain.out) << c.output;
+  }
+}
+
 // Private copies of /dev/null and /dev/full, made with mknod in a temporary folder, and a link
 // to each: the picture goes into the device, a full one is an error, and every node and link
 // stays what it was.
