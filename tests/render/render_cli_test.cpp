@@ -40,6 +40,12 @@ TEST(RenderCli, BadInputIsOneLineStatusTwoAndLeavesNoFile) {
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("old");
   old.close();
+  // A file of the user's that is no picture: its name says no output type, so it is refused,
+  // not taken for PNG because it exists.
+  QFile notes(d + "/notes.txt");
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("notes");
+  notes.close();
 
   struct Case {
     const char* name;
@@ -50,6 +56,7 @@ TEST(RenderCli, BadInputIsOneLineStatusTwoAndLeavesNoFile) {
       {"negative size", {"--size", "640x-1", "-o", d + "/a.png"}},
       {"size over 16384", {"--size", "16385x2", "-o", d + "/a.png"}},
       {"unknown extension", {"-o", d + "/a.gif"}},
+      {"unknown extension of an existing file", {"-o", d + "/notes.txt"}},
       {"unwritable path", {"-o", d + "/notadir/a.png"}},
       {"unwritable class raster", {"--size", "64x32", "-o", d + "/notadir/a.pgm"}},
       {"the sky on the bare map raster", {"--sun", "-o", d + "/a.pbm"}},
@@ -68,6 +75,8 @@ TEST(RenderCli, BadInputIsOneLineStatusTwoAndLeavesNoFile) {
   }
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), "old");
+  ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+  EXPECT_EQ(notes.readAll(), "notes");
 }
 
 // A platform the user chose that cannot start: the line says which and why, not Qt's closing
