@@ -22,6 +22,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "render/snapshot.h"
 
@@ -203,9 +204,16 @@ TEST(WriteFileAtomically, ReplacesRegularFilesKeepingTheirModeAndLeavesOthersAlo
 }
 
 // A scene's pictures are single renders, whatever came before: steps below a column's move,
-// steps of a day, a jump back, and each kind of picture.
+// steps of a day, a jump back, and each kind of picture. Three days before the March equinox
+// the declination moves fastest: five minutes on, the outline is already another one.
 TEST(Scene, EveryPictureIsTheSingleRenderOfItsInstant) {
-  const std::int64_t steps[] = {0, 90, 90, 600, 45, 86400, 86400 * 40, -86400 * 90, 3, 7 * 3600, 1};
+  const struct {
+    std::int64_t start;
+    std::vector<std::int64_t> steps;
+  } runs[] = {
+      {kSolstice, {0, 90, 90, 600, 45, 86400, 86400 * 40, -86400 * 90, 3, 7 * 3600, 1}},
+      {1773769560, {0, 300, 300}},  // 2026-03-17T17:46:00Z
+  };
   struct Kind {
     const char* name;
     int width, height;
@@ -222,16 +230,19 @@ TEST(Scene, EveryPictureIsTheSingleRenderOfItsInstant) {
       {"crisp twilight, two-colour", 800, 400, false, true,
        clockface::CrispOptions{.twilight = true, .look = clockface::Look::TwoColour}},
   };
-  for (const Kind& k : kinds) {
-    render::Scene scene(k.width, k.height, k.showTime, k.invert, kBand, k.crisp);
-    std::int64_t when = kSolstice;
-    for (const std::int64_t step : steps) {
-      when += step;
-      const QImage single =
-          k.crisp ? render::renderCrispPicture(when, k.width, k.height, k.showTime, k.invert, kBand, *k.crisp)
-                  : render::renderPicture(when, k.width, k.height, k.showTime, k.invert, kBand);
-      ASSERT_FALSE(single.isNull());
-      EXPECT_TRUE(scene.picture(when) == single) << k.name << " at @" << when;
+  for (const auto& run : runs) {
+    for (const Kind& k : kinds) {
+      render::Scene scene(k.width, k.height, k.showTime, k.invert, kBand, k.crisp);
+      std::int64_t when = run.start;
+      for (const std::int64_t step : run.steps) {
+        when += step;
+        const QImage single =
+            k.crisp
+                ? render::renderCrispPicture(when, k.width, k.height, k.showTime, k.invert, kBand, *k.crisp)
+                : render::renderPicture(when, k.width, k.height, k.showTime, k.invert, kBand);
+        ASSERT_FALSE(single.isNull());
+        EXPECT_TRUE(scene.picture(when) == single) << k.name << " at @" << when;
+      }
     }
   }
 }
