@@ -123,6 +123,18 @@ TEST(RenderCli, WritesPngToFileAndStandardOutputAlikeWithoutADisplay) {
   const Outcome sized = run({"--at", "@1782043200", "--size", "320x100", "--no-time", "-o", file}, bare);
   ASSERT_EQ(sized.status, 0) << sized.err.toStdString();
   EXPECT_EQ(QImage(file).size(), QSize(320, 100));
+
+  // Fontconfig's own complaints about a configuration file it cannot parse stay off standard
+  // error: the picture is drawn, and a success says nothing.
+  QFile conf(dir.path() + "/fonts.conf");
+  ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+  conf.write("<fontconfig><bogus>\n");
+  conf.close();
+  bare.insert("FONTCONFIG_FILE", conf.fileName());
+  const Outcome badFonts = run({"--at", "@1782043200", "-o", file}, bare);
+  EXPECT_EQ(badFonts.status, 0);
+  EXPECT_TRUE(badFonts.err.isEmpty()) << badFonts.err.toStdString();
+  EXPECT_EQ(QImage(file).size(), fromFile.size());
 }
 
 // The map of the default picture is the one README shows (docs/snapshot.png, made by the
