@@ -271,6 +271,17 @@ TEST(SurfaceRectangle, FillsWithTheBrushInsideABlackOnePixelOutline) {
     EXPECT_EQ(s->selectBrush(old), &brush) << c.name;
     EXPECT_EQ(joined(picture(*s)), joined(c.want)) << c.name;
   }
+  // A monochrome fill from bit 1 of a byte: bits 9-15, whole bytes 2 and 3, bits 32-36, and
+  // the outline's black at 8 and 37 kept.
+  auto wide = Raster::createMono(40, 3);
+  wide->image().fill(0);
+  auto s = Surface::createCompatible();
+  s->attach(wide.get());
+  const Brush white{platform::kWhite};
+  s->selectBrush(&white);
+  s->rectangle(8, 0, 38, 3);
+  const std::string black(40, '.');
+  EXPECT_EQ(joined(picture(*s)), joined({black, black.substr(0, 9) + std::string(28, '#') + "...", black}));
 }
 
 TEST(SurfaceRectangle, FreshSurfaceBrushIsWhiteAndSelectingNullRestoresIt) {
