@@ -135,6 +135,20 @@ TEST(RenderMap, IsThePictureWithoutBandUnscaledAndItsPbmSaysTheSame) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// A PNG gives back every pixel of its picture: two colours (1 bit), a palette of up to 256, and
+// more colours than a palette holds (the places' labels and paths have more), at either level.
+TEST(EncodePng, DecodesToEveryPixelOfThePicture) {
+  for (const int colours : {2, 5, 256, 257, 300}) {
+    QImage picture(40, 10, QImage::Format_RGB32);
+    for (int i = 0; i < 400; ++i)  // colour k: red k mod 256, green k / 256
+      picture.setPixel(i % 40, i / 40, qRgb((i % colours) & 0xFF, (i % colours) >> 8, 0x40));
+    for (const QByteArray& png : {render::encodePng(picture), render::encodePng(picture, 6)}) {
+      const QImage back = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+      EXPECT_TRUE(back == picture) << colours << " colours";
+    }
+  }
+}
+
 // The renderer keeps a clock record of its own: a window's record (here set up for a tiny
 // raster) is neither used nor changed by a snapshot.
 // The places layer goes over the map and nowhere else; in the two-colour look it keeps the
