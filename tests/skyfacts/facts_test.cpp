@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -241,6 +242,14 @@ TEST(Places, PathToAnotherPlace) {
   EXPECT_LE(worstKm, 1e-6);
   EXPECT_LE(worstDeg, 1e-6);
   EXPECT_FALSE(runJson({"0,0", "--json"}).contains("path"));
+  // The table rounds the first pair's values to 0.1 km and 0.001 deg.
+  std::string table, tableErr;
+  ASSERT_EQ(skyfacts::run(listOf({"-4.2184433,-5.0594358", "--to", "-44.7711996,47.7200079"}), kNow,
+                          QTimeZone::utc(), &table, &tableErr),
+            0)
+      << tableErr;
+  EXPECT_TRUE(inOrder(table, std::array{"\nShort path         6813.3 km, bearing 139.737 deg\n",
+                                        "Long path          33222.4 km, bearing 319.737 deg\n"}));
   // One point, also written two ways or at a pole: no distance and no bearing; the long path is
   // the meridian loop.
   for (const std::vector<const char*>& same : {std::vector<const char*>{"Berlin", "--to", "Berlin"},
@@ -255,6 +264,8 @@ TEST(Places, PathToAnotherPlace) {
     std::string out, err;
     ASSERT_EQ(skyfacts::run(listOf(same), kNow, QTimeZone::utc(), &out, &err), 0) << same[0];
     EXPECT_NE(out.find("Short path         0.0 km, bearing none\n"), std::string::npos) << out;
+    // The WGS84 meridian is 40007.862917 km round.
+    EXPECT_NE(out.find("\nLong path          40007.9 km, bearing "), std::string::npos) << out;
   }
 }
 
