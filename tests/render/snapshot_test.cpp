@@ -147,6 +147,10 @@ TEST(EncodePng, DecodesToEveryPixelOfThePicture) {
       EXPECT_TRUE(back == picture) << colours << " colours";
     }
   }
+  // The level is zlib's: 0 stores the map's 80 bytes a row as they are, 9 packs them.
+  const QImage map = render::renderPicture(kSolstice, 640, 320, false, false, kBand);
+  EXPECT_GT(render::encodePng(map, 0).size(), 80 * 320);
+  EXPECT_LT(render::encodePng(map, 9).size(), 80 * 320 / 4);
 }
 
 // The renderer keeps a clock record of its own: a window's record (here set up for a tiny
