@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "bitmaps/bitmaps.h"
 #include "clockface/clockface.h"
 #include "daynight/daynight.h"
+#include "render/options.h"
+#include "render/requested.h"
 
 namespace {
 
@@ -233,6 +237,44 @@ TEST(RenderCrispPicture, MapAreaTooSmallForTheCrispMapStaysWhite) {
     EXPECT_EQ(render::renderCrispPicture(kSolstice, w, h, true, false, kBand, {}), expected) << w << "x" << h;
     render::Scene scene(w, h, true, false, kBand, clockface::CrispOptions{});
     EXPECT_EQ(scene.picture(kSolstice), expected) << w << "x" << h << " in a Scene";
+  }
+}
+
+// A crisp picture carries what was asked over its map: each layer changes pixels at its own
+// place and nowhere far from it. The Sun stands over 23.438 N 0.454 E (umbrixwin-sky) at x
+// 320.8, y 118.3 of the 640 x 320 map; home, Berlin, at 343.8, 66.6.
+TEST(RenderRequested, CrispPicturesCarryTheSunAndThePlaces) {
+  render::Options o;
+  o.width = 640;
+  o.height = 320;
+  o.showTime = false;
+  o.crisp = true;
+  const QImage plain = render::renderRequested(o, kSolstice, kBand);
+  const struct {
+    const char* name;
+    bool sun;
+    std::optional<clockface::Marker> home;
+    QPoint at;
+  } cases[] = {
+      {"the Sun", true, std::nullopt, {321, 118}},
+      {"home", false, clockface::Marker{{52.52, 13.405}, "Berlin"}, {344, 67}},
+  };
+  for (const auto& c : cases) {
+    render::Options with = o;
+    with.sun = c.sun;
+    with.places.home = c.home;
+    const QImage layered = render::renderRequested(with, kSolstice, kBand);
+    ASSERT_EQ(layered.size(), plain.size()) << c.name;
+    int near = 0, far = 0;
+    for (int y = 0; y < plain.height(); ++y)
+      for (int x = 0; x < plain.width(); ++x) {
+        if (layered.pixel(x, y) == plain.pixel(x, y)) continue;
+        const int d = std::max(std::abs(x - c.at.x()), std::abs(y - c.at.y()));
+        near += d <= 3;
+        far += d > 100;
+      }
+    EXPECT_GT(near, 0) << c.name;
+    EXPECT_EQ(far, 0) << c.name;
   }
 }
 
