@@ -112,6 +112,9 @@ TEST(CrispCli, FramesAreTheSingleRendersOrNothingIsWritten) {
       {"classic with the band", {}},
       {"crisp, land, twilight, two-colour", {"--crisp", "--land", "--twilight", "--invert", "--no-time"}},
       {"crisp with the Sun over it", {"--crisp", "--sun", "--size", "800x450"}},
+      // Layers the classic scene does not draw: each frame is drawn as a single render is.
+      {"classic twilight", {"--twilight", "--no-time", "--size", "320x160"}},
+      {"classic with the Moon", {"--moon", "--no-time", "--size", "320x160"}},
   };
   for (const auto& k : kinds) {
     QDir(d).removeRecursively();
