@@ -144,6 +144,10 @@ TEST(CrispCli, FramesAreTheSingleRendersOrNothingIsWritten) {
       {"--from", "@600", "--to", "@0", "--step", "1m", "-o", d + "/f%d.png"},
       {"--from", "@0", "--to", "@600", "--step", "1m", "-o", d + "/f%d%d.png"},
       {"--from", "@0", "--to", "@600", "--step", "1m", "-o", d + "/gone/f%d.png"},
+      // The same through the layered path, which the Sun's marker takes.
+      {"--sun", "--from", "@0", "--to", "@6000000", "--step", "1m", "-o", d + "/f%d.png"},
+      {"--sun", "--from", "@0", "--to", "@600", "--step", "1m", "-o", d + "/f%d%d.png"},
+      {"--sun", "--from", "@0", "--to", "@600", "--step", "1m", "-o", d + "/gone/f%d.png"},
   };
   for (const QStringList& args : bad) {
     const Outcome r = run(args);
