@@ -601,6 +601,13 @@ TEST(WatchFile, RenamesChangedPicturesIntoPlaceAndEndsCleanOnSigterm) {
   EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
 }
 
+// The wall clock in milliseconds since 1970, the clock watchFile's periods are whole on.
+std::int64_t wallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // After the first picture, the next ones are drawn just after each whole period of the wall
 // clock (each minute at :00 for a minute), not a period after the start: a watch started half
 // way through a period draws its second and third pictures early in their periods.
@@ -608,11 +615,6 @@ TEST(WatchFile, RenewsOnTheWallClocksWholePeriods) {
   QTemporaryDir dir;
   int report[2] = {-1, -1};
   ASSERT_EQ(::pipe(report), 0);
-  const auto wallMs = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  };
   const pid_t pid = ::fork();
   if (pid == 0) {
     while (wallMs() % 1000 < 500 || wallMs() % 1000 > 550)
@@ -650,11 +652,6 @@ TEST(WatchFile, AWatchContinuedAfterAStopPastTheBoundaryDrawsAtOnce) {
   QTemporaryDir dir;
   int report[2] = {-1, -1};
   ASSERT_EQ(::pipe(report), 0);
-  const auto wallMs = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  };
   constexpr std::int64_t kPeriod = 2000;
   const pid_t pid = ::fork();
   if (pid == 0) {
