@@ -37,7 +37,7 @@ BENCHMARK(BM_ZoneAt);
 // From nothing to the first answer: the shipped map checked and read once.
 void BM_ZoneMapLoad(benchmark::State& state) {
   QResource resource(QStringLiteral(":/places/zones.bin"));
-  const QByteArrayView bytes(resource.data(), resource.size());
+  const QByteArrayView bytes(resource.data(), static_cast<qsizetype>(resource.size()));
   for (auto _ : state) benchmark::DoNotOptimize(places::ZoneMap::fromBytes(bytes, nullptr));
 }
 BENCHMARK(BM_ZoneMapLoad)->Unit(benchmark::kMillisecond);

@@ -174,10 +174,14 @@ std::optional<std::string_view> ZoneMap::landZoneAt(double lat, double lon) cons
     // The leaf's value is the last one stored at or before it (leaf 0 always stores).
     const uint32_t k = rank(edge_, edgeRank_, leaf) + (bitAt(edge_, leaf) ? 1 : 0) - 1;
     const uint64_t bit = uint64_t{k} * static_cast<uint64_t>(bits_);
-    // Two whole words hold any value; the file ends with a spare word for the last one.
+    // Two whole words hold any value; the file ends with a spare word for the last one. The
+    // pair is shifted right by the value's offset without a 128-bit type (32-bit targets have
+    // none); a shift by 64 would be undefined, so offset 0 takes the first word alone.
     const unsigned char* w = values_ + 8 * (bit >> 6);
-    unsigned __int128 pair = (static_cast<unsigned __int128>(load64(w + 8)) << 64) | load64(w);
-    const auto value = static_cast<uint32_t>((pair >> (bit & 63)) & ((1u << bits_) - 1));
+    const auto offset = static_cast<unsigned>(bit & 63);
+    const uint64_t joined =
+        offset == 0 ? load64(w) : (load64(w) >> offset) | (load64(w + 8) << (64 - offset));
+    const auto value = static_cast<uint32_t>(joined & ((1u << bits_) - 1));
     if (value < names_.size()) return names_[value];
     return std::nullopt;
   }
@@ -196,7 +200,7 @@ const ZoneMap& ZoneMap::shipped() {
     QResource resource(QStringLiteral(":/places/zones.bin"));
     QString error;
     auto m = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
-                 ? fromBytes(QByteArrayView(resource.data(), resource.size()), &error)
+                 ? fromBytes(QByteArrayView(resource.data(), static_cast<qsizetype>(resource.size())), &error)
                  : std::nullopt;
     if (!m) qFatal("places: the built-in zones file is unusable: %s", qPrintable(error));
     return *m;

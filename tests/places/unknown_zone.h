@@ -19,7 +19,7 @@ inline std::optional<places::ZoneMap> mapWithAnUnknownZone(QString* error) {
   // The map reads these bytes in place, so they live as long as the test process.
   static const QByteArray bytes = [] {
     QResource resource(QStringLiteral(":/places/zones.bin"));
-    QByteArray b(reinterpret_cast<const char*>(resource.data()), resource.size());
+    QByteArray b(reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size()));
     const qsizetype at = b.indexOf(QByteArray("Europe/Madrid", 14));
     if (at <= 0) return QByteArray();
     b[at + 12] = 'q';

@@ -104,7 +104,8 @@ TEST(ZoneMap, EveryZoneIsKnownToTheSystem) {
 // A damaged file is refused with a reason, never read past its end.
 TEST(ZoneMap, RefusesDamagedFiles) {
   QResource resource(QStringLiteral(":/places/zones.bin"));
-  const QByteArray good(reinterpret_cast<const char*>(resource.data()), resource.size());
+  const QByteArray good(reinterpret_cast<const char*>(resource.data()),
+                        static_cast<qsizetype>(resource.size()));
   QString error;
   ASSERT_TRUE(ZoneMap::fromBytes(good, &error)) << error.toStdString();
   // The tree bits start at the first multiple of 8 after the header and the name block.
