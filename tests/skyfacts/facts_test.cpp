@@ -536,6 +536,8 @@ TEST(Program, TableInTheCLibrarysZone) {
        "2026-06-21 14:00:00 CEST  (2026-06-21T12:00:00Z)"},
       {"UTC+05:00", "@1782043200", "2026-06-21 07:00:00 UTC  (2026-06-21T12:00:00Z)"},
       {"Europe/Berlin", "@1782043200", "2026-06-21 14:00:00 CEST  (2026-06-21T12:00:00Z)"},
+      // Past 2038-01-19T03:14:07Z, where a 32-bit time_t would give 1904 (Debian 12 i386).
+      {"Europe/Berlin", "@2223892800", "2040-06-21 14:00:00 CEST  (2040-06-21T12:00:00Z)"},
       {"/usr/share/zoneinfo/Europe/Saratov", "@1414270800",
        "2014-10-26 01:00:00 +04  (2014-10-25T21:00:00Z)"},
       {"/usr/share/zoneinfo/Europe/Saratov", "@1414274400",
