@@ -460,11 +460,8 @@ SequenceResult writeFrames(std::span<const std::int64_t> instants, const FramePa
       result.error = "cannot draw frame " + std::to_string(k) + ": not enough memory";
       break;
     }
-    if (k == 0) {
-      // The picture, its palette copy and its bytes: about 2.5 times the picture.
-      const auto perFrame = static_cast<std::size_t>(picture.sizeInBytes()) * 5 / 2 + 1;
-      window = std::clamp<std::size_t>(kInFlightBytes / perFrame, 1, window);
-    }
+    if (k == 0)
+      window = framesInFlight(static_cast<std::size_t>(picture.sizeInBytes()), kInFlightBytes, window);
     auto promise = std::make_shared<std::promise<Written>>();
     std::shared_future<Written> done = promise->get_future().share();
     pool.run([promise, picture = std::move(picture), level = settings.zlibLevel, before = previous,

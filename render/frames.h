@@ -5,10 +5,13 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +31,21 @@ inline constexpr std::int64_t kMinWatchSeconds = 10;
 // times larger; level 6 (zlib's default) takes 3.5 and 1.8 times as long for files a third and
 // a fifth smaller; level 9 takes 40 times as long.
 inline constexpr int kFrameZlibLevel = 1;
+
+// The frames a time-lapse may hold drawn but not yet written: as many as fit in budget bytes
+// with their encoding copies (the picture, its palette copy and its bytes: about 2.5 times
+// pictureBytes each), at least 1 and at most most (at least 1). Computed in Size without
+// overflow: with a 32-bit size_t (i386), pictureBytes * 5 would wrap from about 820 MiB and
+// let dozens of frames of 16384 x 13200 wait at once.
+template <std::unsigned_integral Size>
+constexpr Size framesInFlight(Size pictureBytes, Size budget, Size most) {
+  constexpr Size kMax = std::numeric_limits<Size>::max();
+  // A frame's share past kMax is more than any budget.
+  if (pictureBytes / 2 > (kMax - 3) / 5) return 1;
+  // pictureBytes * 5 / 2 + 1, rounded down as that is.
+  const Size perFrame = 5 * (pictureBytes / 2) + 2 * (pictureBytes % 2) + 1;
+  return std::clamp<Size>(budget / perFrame, 1, most);
+}
 
 // The picture for an instant (seconds since 1970); a null image when the memory for it cannot
 // be had.

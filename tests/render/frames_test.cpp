@@ -95,6 +95,30 @@ TEST(FrameInstants, InclusiveRangeAndItsLimits) {
   }
 }
 
+// The frames waiting at once stay within the budget in a 32-bit size_t too (i386), where
+// 16384 x 13200 RGB32 pictures (865 MB) once made pictureBytes * 5 wrap: 30 frames waited and
+// the time-lapse ran out of memory at its fourth frame.
+TEST(FramesInFlight, StayWithinTheBudgetIn32And64Bits) {
+  constexpr std::uint32_t kBudget = std::uint32_t{512} << 20;
+  const struct {
+    std::uint32_t pictureBytes, want;
+  } cases[] = {
+      {870'400, 30},       // 640 x 340: as many as the threads take
+      {104'857'600, 2},    // 100 MiB: two fit in 512 MiB at 2.5 times each
+      {214'748'364, 1},    // 2.5 times is the whole budget less one byte
+      {865'075'200, 1},    // 16384 x 13200
+      {900'000'000, 1},    // wrapped, 5 times it read as 205 MB
+      {1'073'741'824, 1},  // 16384 x 16384, the largest picture
+      {0xFFFF'FFFFu, 1},   // the most a 32-bit size holds
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(render::framesInFlight<std::uint32_t>(c.pictureBytes, kBudget, 30), c.want) << c.pictureBytes;
+    EXPECT_EQ(render::framesInFlight<std::uint64_t>(c.pictureBytes, kBudget, 30), c.want) << c.pictureBytes;
+  }
+  EXPECT_EQ(render::framesInFlight<std::uint64_t>(std::uint64_t{1} << 40, kBudget, 30), 1u);
+  EXPECT_EQ(render::framesInFlight<std::uint64_t>(UINT64_MAX, kBudget, 30), 1u);
+}
+
 TEST(FramePattern, OneIntegerFieldAndPercentSigns) {
   struct Good {
     const char* pattern;
