@@ -34,7 +34,7 @@ inline constexpr int kFrameZlibLevel = 1;
 
 // The frames a time-lapse may hold drawn but not yet written: as many as fit in budget bytes
 // with their encoding copies (the picture, its palette copy and its bytes: about 2.5 times
-// pictureBytes each), at least 1 and at most most (at least 1). Computed in Size without
+// pictureBytes each), from 1 up to most, which is at least 1. Computed in Size without
 // overflow: with a 32-bit size_t (i386), pictureBytes * 5 would wrap from about 820 MiB and
 // let dozens of frames of 16384 x 13200 wait at once.
 template <std::unsigned_integral Size>
