@@ -325,7 +325,8 @@ void CompactMemory();
 struct Screen {
   Rect bounds, available;
 };
-// All attached screens, the primary one first. Empty when unknown.
+// The attached screens of the primary screen's desktop (the one windows open on), the primary one
+// first. Empty when unknown.
 std::vector<Screen> GetScreens();
 
 // ---- The profile ---------------------------------------------------------------------------

@@ -822,8 +822,14 @@ std::vector<Screen> GetScreens() {
   std::vector<Screen> screens;
   if (QGuiApplication::instance() == nullptr) return screens;
   const auto rect = [](const QRect& g) { return Rect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()}; };
-  for (const QScreen* s : QGuiApplication::screens())
-    screens.push_back({rect(s->geometry()), rect(s->availableGeometry())});
+  // Only the screens of the primary one's desktop, where windows open: the other X screens of a
+  // server (DISPLAY=:0.1 beside :0.0) each count from their own (0, 0), and a place on one of them
+  // is on no screen the window can reach.
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary == nullptr) return screens;
+  screens.push_back({rect(primary->geometry()), rect(primary->availableGeometry())});
+  for (const QScreen* s : primary->virtualSiblings())
+    if (s != primary) screens.push_back({rect(s->geometry()), rect(s->availableGeometry())});
   return screens;
 }
 

@@ -4,6 +4,7 @@
 // UMBRIXWIN names the program; screenshots are kept in UMBRIX_E2E_SHOTS (default: here).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -644,6 +645,67 @@ TEST(EndToEnd, ASavedSizeLargerThanTheScreenIsCutToIt) {
   ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
   const Geometry g = clock.geometry();
   EXPECT_TRUE(g.w <= 1280 && g.h <= 1024 && g.w > 640) << describe(g);
+}
+
+// A private Xvfb with two X screens, 1280 x 1024 (:N.0) and 1024 x 768 (:N.1), each counting from
+// its own (0, 0); the test's own DISPLAY (for xdotool) is :N.1 while it lives. Not ok() when
+// Xvfb did not start.
+class TwoXScreens {
+ public:
+  TwoXScreens() : oldDisplay_(qgetenv("DISPLAY")) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    server_.setProgram("Xvfb");
+    server_.setArguments({"-displayfd", QString::number(fds[1]), "-nolisten", "tcp", "-noreset", "-screen",
+                          "0", "1280x1024x24", "-screen", "1", "1024x768x24"});
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    server_.start();
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (server_.waitForStarted() && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + QString::fromStdString(number) + ".1";
+    qputenv("DISPLAY", display_.toLocal8Bit());
+  }
+  ~TwoXScreens() {
+    qputenv("DISPLAY", oldDisplay_);
+    server_.terminate();
+    server_.waitForFinished();
+  }
+  bool ok() const { return !display_.isEmpty(); }
+  const QString& display() const { return display_; }
+
+ private:
+  QByteArray oldDisplay_;
+  QProcess server_;
+  QString display_;
+};
+
+// On the second X screen (1024 x 768) of a server whose first is 1280 x 1024, a saved place or
+// size is judged by that screen alone: one beyond its right or bottom edge, though on the first
+// screen, takes the default place, and a size larger than it is cut to it.
+TEST(EndToEnd, OnTheSecondXScreenASavedPlaceIsJudgedByThatScreen) {
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "needs Xvfb";
+  TwoXScreens server;
+  ASSERT_TRUE(server.ok()) << "Xvfb with two screens did not start";
+  const struct {
+    const char* profile;
+    Geometry want;
+  } cases[] = {
+      {"[UmbrixWin]\nX=1100\nY=100\nW=648\nH=352\nShowTime=1\n", {100, 100, 648, 352}},
+      {"[UmbrixWin]\nX=100\nY=850\nW=648\nH=352\nShowTime=1\n", {100, 100, 648, 352}},
+      {"[UmbrixWin]\nX=0\nY=0\nW=1200\nH=900\nShowTime=1\n", {0, 0, 1024, 768}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    QTemporaryDir config;
+    writeProfile(config, c.profile);
+    Clock clock(config.path(), {"DISPLAY=" + server.display()});
+    ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+    EXPECT_EQ(describe(clock.geometry()), describe(c.want));
+  }
 }
 
 }  // namespace
