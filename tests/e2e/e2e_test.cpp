@@ -685,8 +685,8 @@ class TwoXScreens {
 
 // On the second X screen (1024 x 768) of a server whose first is 1280 x 1024, a saved place or
 // size is judged by that screen alone: one beyond its right or bottom edge, though on the first
-// screen, takes the default place, and a size larger than it is cut to it.
-TEST(EndToEnd, OnTheSecondXScreenASavedPlaceIsJudgedByThatScreen) {
+// screen, takes the default place, and a size larger than it is cut to it; About opens on it.
+TEST(EndToEnd, OnTheSecondXScreenThePlacesOfWindowAndAboutAreJudgedByThatScreen) {
   if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "needs Xvfb";
   TwoXScreens server;
   ASSERT_TRUE(server.ok()) << "Xvfb with two screens did not start";
@@ -706,6 +706,22 @@ TEST(EndToEnd, OnTheSecondXScreenASavedPlaceIsJudgedByThatScreen) {
     ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
     EXPECT_EQ(describe(clock.geometry()), describe(c.want));
   }
+
+  // The clock at the right edge of that screen: About opens on it, whole, not where the wider
+  // first screen would have room. (xdotool moves on screen 0 unless told.)
+  QTemporaryDir config;
+  writeProfile(config, "[UmbrixWin]\nX=960\nY=300\nW=648\nH=352\nShowTime=1\n");
+  Clock clock(config.path(), {"DISPLAY=" + server.display()});
+  ASSERT_FALSE(clock.window().isEmpty()) << "no window appeared";
+  xdotool({"mousemove", "--screen", "1", "1000", "400", "click", "1"});
+  ASSERT_TRUE(waitFor([&] { return clock.windows().size() == 2; })) << "menu opened";
+  xdotool({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Return"});
+  ASSERT_TRUE(waitFor([&] { return clock.windows().size() == 2 && geometryOf(clock.windows()[1]).w > 100; }))
+      << "About open";
+  const Geometry about = geometryOf(clock.windows()[1]);
+  EXPECT_TRUE(about.x >= 0 && about.y >= 0 && about.x + about.w <= 1024 && about.y + about.h <= 768)
+      << "About at " << describe(about) << " on a 1024 x 768 screen";
+  xdotool({"key", "Return"});
 }
 
 }  // namespace
