@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <algorithm>
 #include <cerrno>
@@ -47,10 +48,12 @@ struct Reporter {
   int held = -1;          // the anonymous file behind descriptor 2 while starting
   int stderrCopy = -1;    // the real standard error stream while starting
   std::vector<HeldMessage> messages;
-  std::vector<QString> missing;  // platform plugins Qt did not find
-  std::vector<QString> failed;   // platform plugins found that could not start
-  off_t heldMark = 0;            // the held file's length at the last Qt message
-  std::string xRefusal;          // what the X server gave as its reason for refusing us
+  std::vector<QString> missing;            // platform plugins Qt did not find
+  std::vector<QString> failed;             // platform plugins found that could not start
+  off_t heldMark = 0;                      // the held file's length at the last Qt message
+  std::string xRefusal;                    // what the X server gave as its reason for refusing us
+  bool painted = false;                    // a window has painted: its painter started
+  std::vector<HeldMessage> paintMessages;  // Qt's painter warnings until then
 };
 
 Reporter reporter;
@@ -182,6 +185,12 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
   if (text.startsWith(u"The Wayland connection"))
     fail("lost the connection to the Wayland compositor at " +
          (env("WAYLAND_DISPLAY").empty() ? std::string("wayland-0") : env("WAYLAND_DISPLAY")));
+  // Qt's own painter warnings ahead of the first paint, where one that cannot start ends the
+  // program with our line alone.
+  if (!reporter.painted && (text.startsWith(u"QPainter::") || text.startsWith(u"QWidget::paintEngine"))) {
+    reporter.paintMessages.push_back({type, context.category != nullptr ? context.category : "", text});
+    return;
+  }
   reporter.previous(type, context, text);
 }
 
@@ -203,6 +212,20 @@ void holdStartOutput() {
     if (reporter.stderrCopy >= 0) ::close(reporter.stderrCopy);
     reporter.held = reporter.stderrCopy = -1;
   }
+}
+
+void notePaint(bool painterActive) {
+  if (reporter.program.empty() || reporter.painted) return;
+  if (!painterActive) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int depth = screen != nullptr ? screen->depth() : 0;
+    fail("the screen of the display " + env("DISPLAY") + " is " + std::to_string(depth) +
+         " bits deep, which Qt cannot draw on; use 16 or 24 bits (vncserver -depth 24)");
+  }
+  reporter.painted = true;
+  for (const HeldMessage& m : reporter.paintMessages)
+    reporter.previous(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
+  reporter.paintMessages.clear();
 }
 
 void releaseStartOutput() {

@@ -305,6 +305,7 @@ void WindowImpl::paintEvent(QPaintEvent* e) {
     owner_->Paint(dc);
   }
   QPainter p(this);
+  notePaint(p.isActive());
   if (border_ > 0 && !clientRect().contains(e->rect())) {
     // The sizing frame: a dark outer line (the dialog frame), then light grey up to the
     // client area. Drawing into the client area alone does not repaint it.

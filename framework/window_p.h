@@ -138,4 +138,10 @@ Qt::CursorShape cursorShape(Cursor c);
 void holdStartOutput();
 void releaseStartOutput();
 
+// Called at each window paint with whether its painter started. One that cannot start means Qt
+// has no image format for the screen's visual (an 8-bit one, as "vncserver -depth 8" gives) and
+// every window would stay black: after ReportDisplayFailures, that ends the process with one line
+// and status 1 (Qt's painter warnings before the first paint are held back until then).
+void notePaint(bool painterActive);
+
 }  // namespace platform

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # umbrixwin ($1) where the window system cannot be had: no display named, one named that is not
 # running, a platform plugin that does not exist, is not installed or finds no screen, an X
-# server that refuses the connection, no thread to be had, and an X server or a Wayland
-# compositor that goes away while the clock runs.
+# server that refuses the connection, an X screen Qt cannot draw on, no thread to be had, and an
+# X server or a Wayland compositor that goes away while the clock runs.
 # Each must end with status 1 (not Qt's abort, 134) and exactly one line on the standard error
 # stream, which names what failed and what to do. The X server cases need Xvfb and xauth, the
 # lost compositor weston; each is skipped with a message without them.
 set -uo pipefail
 program=$(realpath "$1")
 work=$(mktemp -d)
-xvfb= weston=
+xvfb= xvfb8= weston=
 cleanup() {
   [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+  [[ -n $xvfb8 ]] && kill "$xvfb8" 2>/dev/null
   [[ -n $weston ]] && kill "$weston" 2>/dev/null
   rm -rf "$work"
 }
@@ -151,6 +152,21 @@ xauth -q -f "$work/wrong" add "$display" . "$(mcookie)"
 check "X server refusing: no XAUTHORITY file" "refused the connection" DISPLAY="$display" \
   XAUTHORITY="$work/missing" HOME="$work"
 check "X server refusing: wrong cookie" "refused the connection" DISPLAY="$display" XAUTHORITY="$work/wrong"
+
+# A screen 8 bits deep (as "vncserver -depth 8" gives): Qt has no image format for it, and the
+# window would stay black, with Qt's painter warnings at every paint.
+exec 3>"$work/displayno8"
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x8 2>"$work/xvfb8.log" &
+xvfb8=$!
+exec 3>&-
+for _ in $(seq 100); do
+  [[ -s $work/displayno8 ]] && break
+  sleep 0.1
+done
+check "X screen 8 bits deep" "is 8 bits deep, which Qt cannot draw on" DISPLAY=":$(head -n1 "$work/displayno8")"
+kill "$xvfb8"
+wait "$xvfb8" 2>/dev/null
+xvfb8=
 
 # No thread to be had: Qt's X event reader cannot start, and Qt would wait for it for ever. The
 # process limit holds for root only through another user, who must reach the program and the cookie.
