@@ -187,11 +187,9 @@ int TDialog::Execute() {
   QRect box(origin + QPoint(du.x(t.x), du.y(t.y)), dlg.size());
   // Among the owner's desktop's screens only: another X screen of the server (DISPLAY=:0.1 beside
   // :0.0) counts from its own (0, 0), and the box cannot go there.
-  const QScreen* home = owner != nullptr ? owner->screen() : nullptr;
-  const QScreen* screen = home == nullptr ? QGuiApplication::screenAt(box.center()) : nullptr;
-  if (home != nullptr)
-    for (const QScreen* s : home->virtualSiblings())
-      if (screen == nullptr && s->geometry().contains(box.center())) screen = s;
+  QScreen* home = owner != nullptr ? owner->screen() : nullptr;
+  const QScreen* screen =
+      home != nullptr ? home->virtualSiblingAt(box.center()) : QGuiApplication::screenAt(box.center());
   if (screen == nullptr) screen = home;
   if (screen != nullptr) {
     const QRect free = screen->availableGeometry();
