@@ -3,7 +3,9 @@
 // or --version into an output that cannot be written.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -235,6 +237,46 @@ TEST(Programs, ClockTakesItsPlatformFromTheEnvironment) {
       << "the clock ended: status " << p.exitCode() << ", " << p.readAllStandardError().toStdString();
   p.kill();
   p.waitForFinished();
+}
+
+// The start-up trace of bench/startup.sh: without UMBRIXWIN_TRACE_FIRST_PAINT the running
+// clock writes nothing at all to standard error; with it, one line "first-paint <ns>", <ns> the
+// wall clock in nanoseconds since 1970 at a moment between the start and the end of the run.
+TEST(Programs, ClockTracesItsFirstPaintOnlyWhenAsked) {
+  for (const bool traced : {false, true}) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("runtime"));
+    QFile::setPermissions(dir.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = noDisplay(dir.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath("runtime"));
+    env.remove(QStringLiteral("UMBRIXWIN_TRACE_FIRST_PAINT"));
+    if (traced) env.insert(QStringLiteral("UMBRIXWIN_TRACE_FIRST_PAINT"), QStringLiteral("1"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    p.start(kClock, {});
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_FALSE(p.waitForFinished(1500)) << "the clock ended: status " << p.exitCode();
+    p.kill();
+    p.waitForFinished();
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (!traced) {
+      EXPECT_EQ(err.toStdString(), "") << "untraced";
+      continue;
+    }
+    const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << err.toStdString();
+    ASSERT_TRUE(err.endsWith(u'\n')) << err.toStdString();
+    ASSERT_TRUE(lines[0].startsWith(u"first-paint ")) << err.toStdString();
+    bool ok = false;
+    const qint64 ns = lines[0].mid(12).toLongLong(&ok);
+    ASSERT_TRUE(ok) << err.toStdString();
+    EXPECT_GE(ns, before * 1000000) << err.toStdString();
+    EXPECT_LE(ns, after * 1000000) << err.toStdString();
+  }
 }
 
 }  // namespace
