@@ -920,4 +920,25 @@ TEST_F(Framework, TimersKeepTickingInANestedLoop) {
   EXPECT_GT(ticksWhileOpen, 2);
 }
 
+// ---- Qt's messages --------------------------------------------------------------------------
+
+// Once the display failures are reported by the framework, a Qt message that is not one of them
+// (a warning while the clock runs) still reaches the handler that was there before, once, and
+// after a second call as well.
+std::vector<std::string> seenByPrevious;
+
+TEST(QtMessages, OthersStillReachTheHandlerThatWasThere) {
+  ensureApp();
+  const QtMessageHandler outer =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        seenByPrevious.push_back(text.toStdString());
+      });
+  ReportDisplayFailures("framework_test");
+  qWarning("a warning while running");
+  ReportDisplayFailures("framework_test");
+  qWarning("and after a second call");
+  qInstallMessageHandler(outer);
+  EXPECT_EQ(seenByPrevious, (std::vector<std::string>{"a warning while running", "and after a second call"}));
+}
+
 }  // namespace
