@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The clock's window carries its icon for the X11 window manager: _NET_WM_ICON holds the icon
 # at each hicolor size up to 128 (Qt leaves out larger ones, which would not fit one X request).
+# Its WM_CLASS is "umbrixwin", "UmbrixWin": the name of its desktop entry (umbrixwin.desktop),
+# by which taskbars find that entry and window rules find the clock.
 # Runs the real umbrixwin on a private Xvfb server; exits 77 (CTest: skipped) without the tools.
 #   window_icon.sh UMBRIXWIN
 set -euo pipefail
@@ -20,4 +22,7 @@ exec xvfb-run -a -n 180 -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   for size in 16 22 24 32 48 64 128; do
     [[ $icons == *"Icon ($size x $size)"* ]] || { echo "FAIL: no $size x $size icon in _NET_WM_ICON" >&2; exit 1; }
   done
+  class=$(xprop -id "$wid" WM_CLASS)
+  echo "$class"
+  [[ $class == "WM_CLASS(STRING) = \"umbrixwin\", \"UmbrixWin\"" ]] || { echo "FAIL: $class" >&2; exit 1; }
 ' window_icon "$1"
