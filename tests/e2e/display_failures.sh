@@ -55,7 +55,10 @@ lost() {
     grep -q '^first-paint ' "$work/lost.err" && break
     sleep 0.1
   done
-  grep -q '^first-paint ' "$work/lost.err" || echo "$name: the clock did not paint within 30 s" >&2
+  if ! grep -q '^first-paint ' "$work/lost.err"; then
+    echo "FAIL $name: the clock did not paint within 30 s" >&2
+    fail=1
+  fi
   kill "$server"
   wait "$server" 2>/dev/null
   for _ in $(seq 100); do
@@ -89,6 +92,16 @@ check "no server at DISPLAY" "no X display at :987" DISPLAY=:987
 check "X11 asked for, no DISPLAY" "no X display named" QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY=wayland-0
 check "no compositor at WAYLAND_DISPLAY" "no Wayland compositor at umbrixwin-none" \
   QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=umbrixwin-none
+# X11 named as well as a Wayland compositor that is not there: X11 was not tried, so the line is
+# about Wayland alone; in a Wayland session Qt tries both, and the line names what it tried.
+check "no compositor at WAYLAND_DISPLAY, DISPLAY set" \
+  "no Wayland compositor at umbrixwin-none; check WAYLAND_DISPLAY and XDG_RUNTIME_DIR" \
+  QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=umbrixwin-none DISPLAY=:987
+check "Wayland session, no server at either display" \
+  "no X display at :987 and no Wayland compositor at umbrixwin-none; check DISPLAY and WAYLAND_DISPLAY" \
+  XDG_SESSION_TYPE=wayland DISPLAY=:987 WAYLAND_DISPLAY=umbrixwin-none
+check "Wayland session, no server at DISPLAY" "no X display at :987; check DISPLAY" \
+  XDG_SESSION_TYPE=wayland DISPLAY=:987
 check "platform plugin that does not exist" 'no Qt platform plugin "bogus"' QT_QPA_PLATFORM=bogus
 # The frame buffer plugin where no frame buffer may be opened: it starts, with no screen.
 if [[ -r /dev/fb0 && -w /dev/fb0 ]]; then
@@ -108,6 +121,15 @@ check "Wayland session without the Wayland plugin" "install qt6-wayland" \
   WAYLAND_DISPLAY=wayland-0 -- "$work/nowayland/umbrixwin"
 check "Wayland plugin asked for but missing" "install qt6-wayland" \
   QT_QPA_PLATFORM=wayland -- "$work/nowayland/umbrixwin"
+# ... and one with only the Wayland plugins: the X11 plugin is in libqt6gui6.
+mkdir -p "$work/nox11/plugins/platforms"
+cp "$program" "$work/nox11/umbrixwin"
+for plugin in "$plugins"/platforms/libqwayland-*.so; do
+  [[ -e $plugin ]] && ln -s "$plugin" "$work/nox11/plugins/platforms/"
+done
+printf '[Paths]\nPlugins=%s\n' "$work/nox11/plugins" >"$work/nox11/qt.conf"
+check "X11 session without the X11 plugin" "the X11 platform plugin is missing; install libqt6gui6" \
+  DISPLAY=:987 -- "$work/nox11/umbrixwin"
 
 # A compositor that goes while the clock runs (Qt's Wayland plugin reports it from two threads).
 if command -v weston >/dev/null; then
@@ -149,9 +171,12 @@ if [[ $display == : ]]; then
 fi
 xauth -q -f "$work/good" add "$display" . "$(mcookie)"
 xauth -q -f "$work/wrong" add "$display" . "$(mcookie)"
-check "X server refusing: no XAUTHORITY file" "refused the connection" DISPLAY="$display" \
-  XAUTHORITY="$work/missing" HOME="$work"
-check "X server refusing: wrong cookie" "refused the connection" DISPLAY="$display" XAUTHORITY="$work/wrong"
+# The server's reason, as Xlib writes it before Qt's own warning, is quoted whole.
+check "X server refusing: no XAUTHORITY file" \
+  "refused the connection (Authorization required, but no authorization protocol specified); check" \
+  DISPLAY="$display" XAUTHORITY="$work/missing" HOME="$work"
+check "X server refusing: wrong cookie" "refused the connection (Invalid MIT-MAGIC-COOKIE-1 key); check" \
+  DISPLAY="$display" XAUTHORITY="$work/wrong"
 
 # A screen 8 bits deep (as "vncserver -depth 8" gives): Qt has no image format for it, and the
 # window would stay black, with Qt's painter warnings at every paint.
@@ -188,8 +213,8 @@ chmod 755 "$limited"
 if [[ $(id -u) -eq 0 ]] && ! setpriv --reuid="$user" --regid="$user" --clear-groups test -x "$program"; then
   echo "skip the thread limit: user $user cannot run $program"
 else
-  check "no thread to be had (ulimit -u)" "could not start a thread" DISPLAY="$display" \
-    XAUTHORITY="$work/good" -- "$limited"
+  check "no thread to be had (ulimit -u)" "could not start a thread (Resource temporarily unavailable); too many" \
+    DISPLAY="$display" XAUTHORITY="$work/good" -- "$limited"
 fi
 
 # The server goes while the clock runs.
