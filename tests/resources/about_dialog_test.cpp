@@ -101,6 +101,9 @@ TEST(AboutDialog, HasItsThirteenControlsWithTheirKindsIdsAndBoxes) {
     const auto py = [&](int du) { return static_cast<int>(std::lround(du * fm.height() / 8.0)); };
     EXPECT_EQ(dlg->size(), QSize(px(148), py(165)));
     EXPECT_EQ(dlg->font().pointSize(), 8);
+    // The template's caption: no title bar shows it, but it names the dialog to the window
+    // system and to a screen reader.
+    EXPECT_EQ(dlg->windowTitle().toStdString(), "About UmbrixWin");
 
     std::vector<QWidget*> controls;
     for (QObject* o : dlg->children())
@@ -143,7 +146,9 @@ TEST(AboutDialog, HasItsThirteenControlsWithTheirKindsIdsAndBoxes) {
           const Qt::Alignment want = e.what == What::Left     ? Qt::AlignLeft
                                      : e.what == What::Centre ? Qt::AlignHCenter
                                                               : Qt::AlignRight;
+          // Static text starts at the top of its box, as "Version 1.0" in a box of 12 units shows.
           EXPECT_EQ(l->alignment() & Qt::AlignHorizontal_Mask, want) << caseName;
+          EXPECT_EQ(l->alignment() & Qt::AlignVertical_Mask, Qt::AlignTop) << caseName;
           break;
         }
         case What::Rule: {
