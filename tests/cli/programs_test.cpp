@@ -239,6 +239,31 @@ TEST(Programs, ClockTakesItsPlatformFromTheEnvironment) {
   p.waitForFinished();
 }
 
+// What is said while the window system starts is held back until the clock has started, then
+// written whole, in this order: what the libraries wrote to the standard error stream
+// themselves, then Qt's messages. Here Wayland, the first platform asked for, fails without
+// XDG_RUNTIME_DIR (libwayland says so itself, Qt warns), and the clock runs offscreen.
+TEST(Programs, WhatIsSaidWhileTheClockStartsIsWrittenOnceItRuns) {
+  QTemporaryDir dir;
+  QProcessEnvironment env = noDisplay(dir.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland;offscreen"));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(kClock, {});
+  ASSERT_TRUE(p.waitForStarted());
+  EXPECT_FALSE(p.waitForFinished(1500)) << "the clock ended: status " << p.exitCode();
+  p.kill();
+  p.waitForFinished();
+  const std::string err = p.readAllStandardError().toStdString();
+  EXPECT_EQ(err.rfind("error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n", 0), 0u) << err;
+  EXPECT_NE(
+      err.find("\nqt.qpa.plugin: Could not load the Qt platform plugin \"wayland\" in \"\" even though it "
+               "was found.\n"),
+      std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\nQStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '"), std::string::npos) << err;
+}
+
 // The start-up trace of bench/startup.sh: without UMBRIXWIN_TRACE_FIRST_PAINT the running
 // clock writes nothing at all to standard error; with it, one line "first-paint <ns>", <ns> the
 // wall clock in nanoseconds since 1970 at a moment between the start and the end of the run.
