@@ -97,6 +97,11 @@ check "no compositor at WAYLAND_DISPLAY" "no Wayland compositor at umbrixwin-non
 check "no compositor at WAYLAND_DISPLAY, DISPLAY set" \
   "no Wayland compositor at umbrixwin-none; check WAYLAND_DISPLAY and XDG_RUNTIME_DIR" \
   QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=umbrixwin-none DISPLAY=:987
+# ... the compositor unnamed is libwayland's default, and Qt's other Wayland plugins are Wayland.
+check "Wayland asked for, DISPLAY set, no WAYLAND_DISPLAY" \
+  "no Wayland compositor at wayland-0; check WAYLAND_DISPLAY" QT_QPA_PLATFORM=wayland DISPLAY=:987
+check "the wayland-egl plugin, no compositor" "no Wayland compositor at umbrixwin-none; check WAYLAND_DISPLAY" \
+  QT_QPA_PLATFORM=wayland-egl WAYLAND_DISPLAY=umbrixwin-none
 check "Wayland session, no server at either display" \
   "no X display at :987 and no Wayland compositor at umbrixwin-none; check DISPLAY and WAYLAND_DISPLAY" \
   XDG_SESSION_TYPE=wayland DISPLAY=:987 WAYLAND_DISPLAY=umbrixwin-none
