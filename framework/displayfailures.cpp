@@ -219,6 +219,11 @@ void notePaint(bool painterActive) {
   if (!painterActive) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int depth = screen != nullptr ? screen->depth() : 0;
+    // Qt has image formats for screens 15 bits deep and more (15, 16, 24, 30, 32): there the
+    // window's picture could not be had, as under a memory limit (ulimit -v) for a large window.
+    if (depth >= 15)
+      fail("not enough memory to draw the window on the display " + env("DISPLAY") +
+           "; raise the memory limit (ulimit -v)");
     fail("the screen of the display " + env("DISPLAY") + " is " + std::to_string(depth) +
          " bits deep, which Qt cannot draw on; use 16 or 24 bits (vncserver -depth 24)");
   }

@@ -139,9 +139,10 @@ void holdStartOutput();
 void releaseStartOutput();
 
 // Called at each window paint with whether its painter started. One that cannot start means Qt
-// has no image format for the screen's visual (an 8-bit one, as "vncserver -depth 8" gives) and
-// every window would stay black: after ReportDisplayFailures, that ends the process with one line
-// and status 1 (Qt's painter warnings before the first paint are held back until then).
+// has no image format for the screen's visual (an 8-bit one, as "vncserver -depth 8" gives), or
+// on a deeper screen no memory for the window's picture, and every window would stay black: after
+// ReportDisplayFailures, that ends the process with one line naming which, and status 1 (Qt's
+// painter warnings before the first paint are held back until then).
 void notePaint(bool painterActive);
 
 }  // namespace platform

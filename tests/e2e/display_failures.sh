@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # umbrixwin ($1) where the window system cannot be had: no display named, one named that is not
 # running, a platform plugin that does not exist, is not installed or finds no screen, an X
-# server that refuses the connection, an X screen Qt cannot draw on, no thread to be had, and an
-# X server or a Wayland compositor that goes away while the clock runs.
+# server that refuses the connection, an X screen Qt cannot draw on or too little memory to draw
+# the window, no thread to be had, and an X server or a Wayland compositor that goes away while
+# the clock runs.
 # Each must end with status 1 (not Qt's abort, 134) and exactly one line on the standard error
 # stream, which names what failed and what to do. The X server cases need Xvfb and xauth, the
 # lost compositor weston; each is skipped with a message without them.
 set -uo pipefail
 program=$(realpath "$1")
 work=$(mktemp -d)
-xvfb= xvfb8= weston=
+xvfb= xvfb8= xvfbbig= weston=
 cleanup() {
   [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
   [[ -n $xvfb8 ]] && kill "$xvfb8" 2>/dev/null
+  [[ -n $xvfbbig ]] && kill "$xvfbbig" 2>/dev/null
   [[ -n $weston ]] && kill "$weston" 2>/dev/null
   rm -rf "$work"
 }
@@ -197,6 +199,49 @@ check "X screen 8 bits deep" "is 8 bits deep, which Qt cannot draw on" DISPLAY="
 kill "$xvfb8"
 wait "$xvfb8" 2>/dev/null
 xvfb8=
+
+# A screen Qt draws on (24 bits) with too little memory for the window's picture: a 7680 x 4300
+# window under a limit 64 MiB above the peak of a clock of the default size, where its 132 MB
+# picture cannot be had. The line names the memory, not the screen's depth. Qt's own warning
+# about the picture it could not map comes first and is left out. One arena: each thread's own
+# would reserve 64 MiB of address space and move the peak. A sanitizer's shadow memory does not
+# fit in any such limit.
+if ldd "$program" | grep -q 'libasan\|libtsan'; then
+  echo "skip too little memory for the window: a sanitizer build"
+else
+  exec 3>"$work/displaynobig"
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 7680x4320x24 2>"$work/xvfbbig.log" &
+  xvfbbig=$!
+  exec 3>&-
+  for _ in $(seq 100); do
+    [[ -s $work/displaynobig ]] && break
+    sleep 0.1
+  done
+  big=":$(head -n1 "$work/displaynobig")"
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
+    DISPLAY="$big" MALLOC_ARENA_MAX=1 UMBRIXWIN_TRACE_FIRST_PAINT=1 "$program" 2>"$work/small.err" &
+  clock=$!
+  for _ in $(seq 300); do
+    grep -q '^first-paint ' "$work/small.err" && break
+    sleep 0.1
+  done
+  peak=$(awk '/^VmPeak:/ {print $2}' "/proc/$clock/status")
+  kill "$clock"
+  wait "$clock" 2>/dev/null
+  mkdir -p "$work/bigconfig"
+  printf '[UmbrixWin]\nX=0\nY=0\nW=7680\nH=4300\n' >"$work/bigconfig/UmbrixWin.ini"
+  err=$(
+    ulimit -v $((peak + 65536))
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" \
+      XDG_CONFIG_HOME="$work/bigconfig" DISPLAY="$big" MALLOC_ARENA_MAX=1 timeout 20 "$program" 2>&1 >/dev/null
+  )
+  rc=$?
+  report "too little memory for the window" "not enough memory to draw the window on the display $big; raise" \
+    "$rc" "$(printf '%s\n' "$err" | grep -v '^qt\.qpa\.xcb: failed to mmap segment')"
+  kill "$xvfbbig"
+  wait "$xvfbbig" 2>/dev/null
+  xvfbbig=
+fi
 
 # No thread to be had: Qt's X event reader cannot start, and Qt would wait for it for ever. The
 # process limit holds for root only through another user, who must reach the program and the cookie.
