@@ -283,6 +283,13 @@ QString localClock(places::GeoPoint p, const QDateTime& instant, const places::Z
   return t ? t->local.toString(QStringLiteral("HH:mm")) : QStringLiteral("--:--");
 }
 
+bool refreshZoneData(const PlacesScene& scene, const places::ZoneMap& zones) {
+  std::vector<QString> names;
+  names.reserve(scene.cities.size());
+  for (const places::City& c : scene.cities) names.push_back(fromView(zones.zoneAt(c.lat, c.lon)));
+  return places::refreshZoneData(names);
+}
+
 PlacesLayout layoutPlaces(const QRect& map, const PlacesScene& scene, const QDateTime& instant, Look look,
                           const places::ZoneMap& zones) {
   PlacesLayout out;

@@ -120,6 +120,11 @@ void drawPlaces(QImage& image, const QRect& map, const PlacesScene& scene, const
 QString localClock(places::GeoPoint p, const QDateTime& instant,
                    const places::ZoneMap& zones = places::ZoneMap::shipped());
 
+// places::refreshZoneData for the zones of scene's city clocks and the database's folder:
+// true when the tz database has changed since the last call and zones are read afresh. For a
+// program that runs for weeks, about once a minute, not on every tick.
+bool refreshZoneData(const PlacesScene& scene, const places::ZoneMap& zones = places::ZoneMap::shipped());
+
 // Geometric altitude of the Sun's centre above the horizon of a point (no refraction), degrees
 // in [-90, 90], from the classic solar theory (astro's sunpos and gmst): sin h = sin φ sin δ +
 // cos φ cos δ cos H, H = GMST + λ − α.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <span>
 
 namespace places {
 
@@ -28,5 +29,17 @@ std::optional<ZoneTime> zoneTime(QStringView zone, const QDateTime& instant);
 // that is not whole minutes (Africa/Monrovia's -00:44:30 until 1972) is written with its
 // seconds, "1970-06-01T11:15:30-00:44:30", so that the text still names the instant.
 QString isoLocalTime(const ZoneTime& t);
+
+// Whether the system's tz database has changed since the last call, and if so makes Qt read
+// every zone afresh; true then. Qt reads a zone's file once and keeps what it read for the
+// life of the process, so without this a clock running across a tzdata upgrade (or a zone
+// re-made with zic) would show the old rules, and a zone the old data lacked as unknown, until
+// a restart, while its band (the C library) and date follow at once.
+//   zones  IANA names whose files are watched, besides the database's folder, which every
+//          tzdata upgrade changes
+// A file's identity is compared: device, inode, size, modification and change times, or that
+// it is missing. A name not seen before is only recorded, as is everything on the first call.
+// One stat for each name and one for the folder: call it about once a minute, not every tick.
+bool refreshZoneData(std::span<const QString> zones);
 
 }  // namespace places

@@ -77,9 +77,18 @@ int runSequence(const Options& o, int bandHeight, std::string* error) {
 
 int runWallpaper(const Options& o, int bandHeight, std::string* error) {
   if (sceneDraws(o)) return runWatch(kindOf(o, bandHeight), o.watchSeconds, o.output, error);
+  std::int64_t zonesCheckedMinute = -1;
   return watchFile(
       o.output, std::chrono::seconds(o.watchSeconds),
-      [&](std::int64_t when) { return renderRequested(o, when, bandHeight); },
+      [&](std::int64_t when) {
+        // Once a minute: the city clocks' zones read again after a tzdata upgrade, which would
+        // otherwise keep their old times for as long as the watch runs.
+        if (when / 60 != zonesCheckedMinute) {
+          zonesCheckedMinute = when / 60;
+          clockface::refreshZoneData(o.places);
+        }
+        return renderRequested(o, when, bandHeight);
+      },
       [] { return static_cast<std::int64_t>(std::time(nullptr)); }, error);
 }
 

@@ -184,8 +184,17 @@ void TUmbrixWindow::drawPlaces(QImage& target, const QRect& map) {
   if (!placesShown || Current == nullptr) return;
   const clockface::Look look =
       ropCode == platform::RasterOp::SrcCopy ? clockface::Look::Colour : clockface::Look::TwoColour;
+  checkZoneData();
   clockface::drawPlaces(target, map, places_, QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC), look);
   minuteDrawn_ = Current->now / 60;
+}
+
+// Once a minute of the clock, before the city clocks or the hover text are made: zones read
+// again after a tzdata upgrade, which would otherwise keep their old times until a restart.
+void TUmbrixWindow::checkZoneData() {
+  if (Current->now / 60 == zonesCheckedMinute_) return;
+  zonesCheckedMinute_ = Current->now / 60;
+  clockface::refreshZoneData(places_);
 }
 
 // With Crisp Map on and more than one device pixel to a client pixel: the map area drawn in the
@@ -564,6 +573,7 @@ void TUmbrixWindow::showHover(platform::Point p) {
     return;
   }
   const places::GeoPoint g = clockface::geoPointAt(toQRect(m), p.x, p.y);
+  checkZoneData();
   hoverTip_ = clockface::hoverText(g, QDateTime::fromSecsSinceEpoch(Current->now, Qt::UTC)).toStdString();
   ShowToolTip(p, hoverTip_);
 }

@@ -122,6 +122,7 @@ class TUmbrixWindow : public platform::TWindow {
   // The crisp map in the fine picture at the device pixel ratio; see umbrixwindow.cpp.
   bool drawFine(const QRect& area);
   void drawPlaces(QImage& target, const QRect& map);
+  void checkZoneData();
 
   std::unique_ptr<platform::Raster> mapBitmap;               // 640 x 320, 1 bit per pixel: the shaded map
   std::unique_ptr<platform::Raster> textBitmap;              // 640 x bandHeight, colour: the time band
@@ -139,6 +140,7 @@ class TUmbrixWindow : public platform::TWindow {
   platform::Point hoverAt_ = {0, 0};       // last pointer position while hovering
   std::string hoverTip_;                   // see hoverTip()
   std::int64_t minuteDrawn_ = -1;          // minute (now / 60) the city clocks show
+  std::int64_t zonesCheckedMinute_ = -1;   // minute (now / 60) of the last checkZoneData
 
   // The sky's layers.
   bool mapShaded_ = false;               // a map update has run

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
+#include <array>
+#include <cstdio>
 
 using places::zoneTime;
 
@@ -45,4 +50,46 @@ TEST(ZoneTime, UnknownZoneOrInstant) {
   EXPECT_FALSE(zoneTime(u"Mars/Olympus_Mons", now));
   EXPECT_FALSE(zoneTime(u"", now));
   EXPECT_FALSE(zoneTime(u"Europe/Berlin", QDateTime()));
+}
+
+// A zone file replaced under a running program, as a tzdata upgrade replaces it, and one that
+// appears: after refreshZoneData the new rules hold. The files are the test's own, reached
+// from the zone folder by a relative name, as Qt and the C library both find them.
+TEST(ZoneTime, FollowsZoneFilesReplacedOrAdded) {
+  const QString folder = QDir(QStringLiteral("/usr/share/zoneinfo")).canonicalPath();
+  if (folder.isEmpty() || !QFile::exists(folder + QStringLiteral("/Asia/Tokyo")) ||
+      !QFile::exists(folder + QStringLiteral("/Europe/Berlin")))
+    GTEST_SKIP() << "no tz database";
+  const QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString here = QDir(folder).relativeFilePath(QDir(dir.path()).canonicalPath());
+  const QString changed = here + QStringLiteral("/Changed"), added = here + QStringLiteral("/Added");
+  const std::array<QString, 2> watched = {changed, added};
+  // Replaced in one step, as dpkg and zic replace a zone file.
+  const auto install = [&](const QString& from, const QString& name) {
+    const QString temporary = dir.filePath(QStringLiteral("new"));
+    QFile::remove(temporary);
+    ASSERT_TRUE(QFile::copy(folder + u'/' + from, temporary));
+    ASSERT_EQ(std::rename(QFile::encodeName(temporary).constData(),
+                          QFile::encodeName(dir.filePath(name)).constData()),
+              0);
+  };
+  install(QStringLiteral("Asia/Tokyo"), QStringLiteral("Changed"));
+  const QDateTime winter = QDateTime::fromSecsSinceEpoch(1798000000, QTimeZone::utc());  // 2026-12-23
+
+  places::refreshZoneData(watched);
+  ASSERT_TRUE(zoneTime(changed, winter));
+  EXPECT_EQ(zoneTime(changed, winter)->abbreviation.toStdString(), "JST");
+  EXPECT_FALSE(zoneTime(added, winter));
+  EXPECT_FALSE(places::refreshZoneData(watched)) << "nothing changed";
+
+  install(QStringLiteral("Europe/Berlin"), QStringLiteral("Changed"));
+  install(QStringLiteral("Asia/Tokyo"), QStringLiteral("Added"));
+  EXPECT_TRUE(places::refreshZoneData(watched));
+  ASSERT_TRUE(zoneTime(changed, winter));
+  EXPECT_EQ(zoneTime(changed, winter)->utcOffsetS, 3600);
+  EXPECT_EQ(zoneTime(changed, winter)->abbreviation.toStdString(), "CET");
+  ASSERT_TRUE(zoneTime(added, winter)) << "a zone the old data lacked";
+  EXPECT_EQ(zoneTime(added, winter)->utcOffsetS, 32400);
+  EXPECT_FALSE(places::refreshZoneData(watched)) << "once for each change";
 }
