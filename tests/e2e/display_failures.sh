@@ -22,6 +22,24 @@ trap cleanup EXIT
 mkdir -m 700 "$work/runtime"
 fail=0
 
+# start_xvfb NAME [ARG ...]: an Xvfb with the ARGs in the background, its process id in the
+# variable NAME (which cleanup kills) and its standard error in $work/NAME.log; started_display
+# is its display (":N") once it has written its number, or ":" when it has not within 10 s.
+# -noreset: the refused clients must not leave the server resetting when the next one comes.
+start_xvfb() {
+  local name=$1
+  shift
+  exec 3>"$work/$name.no"
+  Xvfb -displayfd 3 -nolisten tcp -noreset "$@" 2>"$work/$name.log" &
+  printf -v "$name" %s "$!"
+  exec 3>&-
+  for _ in $(seq 100); do
+    [[ -s $work/$name.no ]] && break
+    sleep 0.1
+  done
+  started_display=:$(head -n1 "$work/$name.no")
+}
+
 # check NAME WANT [VAR=VALUE ...] [-- PROGRAM]: runs the program with only the given display
 # variables and fails unless it exits 1 with one line on standard error that contains WANT.
 check() {
@@ -161,16 +179,8 @@ if ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null; then
   exit $fail
 fi
 touch "$work/good" "$work/wrong"
-exec 3>"$work/displayno"
-# -noreset: the refused clients must not leave the server resetting when the next one comes.
-Xvfb -displayfd 3 -auth "$work/good" -nolisten tcp -noreset -screen 0 1024x768x24 2>"$work/xvfb.log" &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [[ -s $work/displayno ]] && break
-  sleep 0.1
-done
-display=:$(head -n1 "$work/displayno")
+start_xvfb xvfb -auth "$work/good" -screen 0 1024x768x24
+display=$started_display
 if [[ $display == : ]]; then
   echo "FAIL Xvfb did not start:" >&2
   cat "$work/xvfb.log" >&2
@@ -187,15 +197,8 @@ check "X server refusing: wrong cookie" "refused the connection (Invalid MIT-MAG
 
 # A screen 8 bits deep (as "vncserver -depth 8" gives): Qt has no image format for it, and the
 # window would stay black, with Qt's painter warnings at every paint.
-exec 3>"$work/displayno8"
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x8 2>"$work/xvfb8.log" &
-xvfb8=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [[ -s $work/displayno8 ]] && break
-  sleep 0.1
-done
-check "X screen 8 bits deep" "is 8 bits deep, which Qt cannot draw on" DISPLAY=":$(head -n1 "$work/displayno8")"
+start_xvfb xvfb8 -screen 0 640x480x8
+check "X screen 8 bits deep" "is 8 bits deep, which Qt cannot draw on" DISPLAY="$started_display"
 kill "$xvfb8"
 wait "$xvfb8" 2>/dev/null
 xvfb8=
@@ -209,15 +212,8 @@ xvfb8=
 if ldd "$program" | grep -q 'libasan\|libtsan'; then
   echo "skip too little memory for the window: a sanitizer build"
 else
-  exec 3>"$work/displaynobig"
-  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 7680x4320x24 2>"$work/xvfbbig.log" &
-  xvfbbig=$!
-  exec 3>&-
-  for _ in $(seq 100); do
-    [[ -s $work/displaynobig ]] && break
-    sleep 0.1
-  done
-  big=":$(head -n1 "$work/displaynobig")"
+  start_xvfb xvfbbig -screen 0 7680x4320x24
+  big=$started_display
   env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
     DISPLAY="$big" MALLOC_ARENA_MAX=1 UMBRIXWIN_TRACE_FIRST_PAINT=1 "$program" 2>"$work/small.err" &
   clock=$!
